@@ -1,0 +1,102 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: qxmodell [Option]\n"
+    "\n"
+    "Katalog für eine Modellsammlung: Modelle erfassen, suchen, sortieren,\n"
+    "als Tabelle ansehen und Listen und Etiketten drucken. Die Dateien des\n"
+    "Katalogs (QXMODELL.DBF, QXMODELL.DBT, QXMODEL0.IND bis QXMODEL4.IND,\n"
+    "Install.dat) liegen im aktuellen Verzeichnis.\n"
+    "\n"
+    "Optionen:\n"
+    "  --mono      einfarbige Darstellung (wie ein Monochrom-Bildschirm)\n"
+    "  --keytest   zeigt für jede Taste die Bytes, die das Programm erhält;\n"
+    "              zweimal Esc beendet den Test\n"
+    "  --help      diese Hilfe\n"
+    "  --version   Versionsnummer\n"
+    "\n"
+    "Drucker: die Umgebungsvariablen LPT1 bis LPT4 nennen ein Gerät, eine Datei\n"
+    "oder mit \"|\" davor einen Druckbefehl (z. B. LPT1=\"|lp -d buero\").\n";
+
+void StartConsoleOrExit() {
+  std::string error;
+  if (std::getenv("QXMODELL_HEADLESS") != nullptr) {
+    plat::StartHeadless();
+    return;
+  }
+  if (!plat::StartTerminal(error)) {
+    std::fprintf(stderr, "qxmodell: %s\n", error.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+void RunKeyTest() {
+  plat::SetTextAttr(0x1F);
+  plat::ClrScr();
+  plat::Write(" Tastentest: jede Taste zeigt die Bytes, die das Programm erhält."_cp);
+  plat::GotoXY(1, 2);
+  plat::Write(" Zweimal Esc hintereinander beendet den Test."_cp);
+  plat::SetTextAttr(0x07);
+  plat::Window(1, 4, 80, 25);
+  plat::ClrScr();
+  bool lastWasEsc = false;
+  for (;;) {
+    const uint8_t b = plat::ReadKey();
+    std::string line;
+    if (b == 0) {
+      const uint8_t scanCode = plat::ReadKey();
+      line = "0 " + std::to_string(scanCode) + "   (erweiterte Taste)";
+      lastWasEsc = false;
+    } else {
+      line = std::to_string(b);
+      if (b >= 32 && b != 127) line += "   '" + std::string(1, static_cast<char>(b)) + "'";
+      else if (b == 27) line += "   Esc";
+      if (b == 27 && lastWasEsc) break;
+      lastWasEsc = b == 27;
+    }
+    plat::WriteLn(line);
+  }
+  plat::Window(1, 1, 80, 25);
+}
+
+int ProgramMain(int argc, char** argv) {
+  plat::SetProgramPath(argc > 0 ? argv[0] : "");
+  bool keyTest = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("qxmodell %s\n", QX_VERSION);
+      return 0;
+    }
+    if (arg == "--keytest") {
+      keyTest = true;
+    } else if (arg == "--mono") {
+      plat::SetMonochrome(true);
+    } else {
+      std::fprintf(stderr, "qxmodell: unbekannte Option \"%s\" (siehe qxmodell --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  if (std::getenv("QXMODELL_MONO") != nullptr) plat::SetMonochrome(true);
+  StartConsoleOrExit();
+  if (keyTest) RunKeyTest();
+  plat::Terminate(0);
+}

@@ -1,0 +1,10 @@
+// The program entry: command-line options, the start of every subsystem,
+// the application and its end.
+#pragma once
+
+// Runs the program; returns only for the informational options (--help,
+// --version) and bad options. Every other way out ends the process.
+int ProgramMain(int argc, char** argv);
+
+// The key test of --keytest: shows the bytes of each key until Esc twice.
+void RunKeyTest();

@@ -1,0 +1,107 @@
+// The text screen, the console layer over it and the few BIOS services the
+// toolkit uses (video mode, cursor shape, keyboard flags, rows). Screen memory
+// is an array of 80 x 25 cells, character byte then attribute byte, written
+// directly by the toolkit; the back end (terminal or headless) shows it at the
+// render points: every key wait and delay, and regularly during long work.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace plat {
+
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenBytes = kScreenCols * kScreenRows * 2;
+
+// Screen memory: the cell at (column, row), both 1-based, starts at byte
+// ((row - 1) * 80 + column - 1) * 2. Always kScreenBytes long.
+uint8_t* VideoMemory();
+
+// ---- BIOS ------------------------------------------------------------------
+
+// 7 on a monochrome display, 3 (80 x 25 colour text) otherwise.
+uint8_t VideoMode();
+// Monochrome is chosen at start (option --mono, QXMODELL_MONO=1, or a
+// terminal without colours); the terminal then shows MDA attributes.
+void SetMonochrome(bool on);
+
+// The cursor shape word of the BIOS (high byte start line, low byte end
+// line); a start line with bit 5 set (0x2020) hides the cursor.
+uint16_t CursorShape();
+void SetCursorShape(uint16_t shape);
+
+// The keyboard flag byte at 0040:0017 (bit 0 right Shift, bit 1 left Shift,
+// bit 4 Scroll Lock, bit 5 Num Lock ...). A terminal reports no shift state,
+// so only what the program or a test stores here is seen.
+uint8_t KeyboardFlags();
+void SetKeyboardFlags(uint8_t flags);
+// Bit 4 of 0040:0096: a 101/102-key keyboard.
+bool EnhancedKeyboard();
+
+// The BIOS byte "rows minus one" (0040:0084).
+uint8_t BiosRowsMinusOne();
+
+// ---- Console layer ---------------------------------------------------------
+// Positions of the text window are absolute, 1-based, inclusive; the cursor
+// position of GotoXY/WhereX/WhereY is relative to the window.
+
+struct TextWindow {
+  uint8_t left, top, right, bottom;  // absolute, 1-based, inclusive
+};
+
+// Sets the text window; a rectangle outside the screen or inverted is ignored.
+// The cursor moves to the window's top-left corner.
+void Window(int left, int top, int right, int bottom);
+TextWindow CurrentWindow();
+
+uint8_t TextAttr();
+void SetTextAttr(uint8_t attr);
+// Foreground: a value above 15 keeps its low 4 bits and sets the blink bit.
+void TextColor(uint8_t color);
+// Background: only the low 3 bits count; blink is kept.
+void TextBackground(uint8_t color);
+
+// Window-relative; positions outside the window are ignored.
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+// Absolute cursor position, 1-based.
+int CursorCol();
+int CursorRow();
+
+void ClrScr();   // fills the window with blanks in TextAttr, cursor to 1,1
+void ClrEol();   // from the cursor to the window's right edge
+void InsLine();  // inserts a blank line at the cursor row, lower lines move down
+void DelLine();  // deletes the cursor row, lower lines move up
+
+// Writes at the cursor in TextAttr, wrapping at the window's right edge and
+// scrolling the window up past its bottom. 13 returns to column 1, 10 moves
+// one line down, 8 moves one column back, 7 sounds the bell.
+void Write(std::string_view text);
+void WriteLn(std::string_view text = {});
+
+// ---- Keyboard --------------------------------------------------------------
+
+// Waits for a key and returns one byte; an extended key gives 0 and, on the
+// next read, its scan code (see keys.h).
+uint8_t ReadKey();
+// True when a byte is waiting; consumes nothing.
+bool KeyPressed();
+
+// ---- Sound and time --------------------------------------------------------
+
+void Sound(unsigned hertz);
+void NoSound();
+void Delay(unsigned milliseconds);
+
+// A render point for long work: cheap to call often; at most every few
+// hundredths of a second it runs the tick hook and shows the screen.
+void Pump();
+
+// Called once for every BIOS timer tick (18.2065 a second) that passed, from
+// the render points only (never from a signal or another thread).
+using TickHook = void (*)();
+void SetTickHook(TickHook hook);
+
+}  // namespace plat

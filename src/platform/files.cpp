@@ -1,0 +1,734 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/printer.h"
+
+namespace plat {
+
+namespace {
+
+// 0 to 4 are DOS's standard handles; files get the numbers after them.
+constexpr FileHandle kFirstHandle = 5;
+constexpr std::size_t kMaxHandles = 250;
+constexpr uint16_t kGeneralFailure = 31, kNotSameDevice = 17;
+
+struct OpenFile {
+  bool used = false;
+  int fd = -1;
+  int port = 0;  // printer port 1 to 4; 0 for a host file
+  uint8_t access = kOpenRead;
+};
+
+struct Fault {
+  FileOp op;
+  int remaining;
+  uint16_t error;
+  int32_t shortBytes;
+};
+
+// Everything the file services keep between calls.
+struct State {
+  std::vector<OpenFile> handles;
+  std::vector<Fault> faults;
+  int64_t budget = -1;  // bytes files may still grow by; negative: no limit
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+struct FaultHit {
+  bool hit = false;
+  uint16_t error = 0;
+  int32_t shortBytes = -1;
+};
+
+// Counts one call of `op` against every pending fault; the first that comes
+// due is returned. Faults that came due are gone.
+FaultHit TakeFault(FileOp op) {
+  FaultHit result;
+  auto& faults = S().faults;
+  for (auto it = faults.begin(); it != faults.end();) {
+    if (it->op == op && --it->remaining <= 0) {
+      if (!result.hit) result = {true, it->error, it->shortBytes};
+      it = faults.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return result;
+}
+
+// ---- Names -------------------------------------------------------------------
+
+// Upper case for name comparison: ASCII and the accented pairs of code page 437.
+uint8_t FoldChar(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  switch (c) {
+    case 0x81: return 0x9A;  // ü
+    case 0x82: return 0x90;  // é
+    case 0x84: return 0x8E;  // ä
+    case 0x86: return 0x8F;  // å
+    case 0x87: return 0x80;  // ç
+    case 0x91: return 0x92;  // æ
+    case 0x94: return 0x99;  // ö
+    case 0xA4: return 0xA5;  // ñ
+    default: return c;
+  }
+}
+
+bool SameChar(char a, char b) {
+  return FoldChar(static_cast<uint8_t>(a)) == FoldChar(static_cast<uint8_t>(b));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameChar);
+}
+
+// The code page 437 form of a host name; false when it has none.
+bool ToCp437(std::string_view host, std::string& cp) {
+  cp = Utf8ToCp437(host, '\0');
+  return cp.find('\0') == std::string::npos;
+}
+
+// Without drive prefix and with "/" separators; still code page 437.
+std::string DosForm(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    name.remove_prefix(2);
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+// The printer port a whole name stands for ("LPT1".."LPT4", "PRN", with or
+// without colon), 0 for any other name.
+int PrinterPortOf(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (SameIgnoringCase(name, "PRN")) return 1;
+  if (name.size() == 4 && SameIgnoringCase(name.substr(0, 3), "LPT") && name[3] >= '1' &&
+      name[3] <= '4')
+    return name[3] - '0';
+  return 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The host name of the entry of `dir` that equals `component` ignoring case
+// (the smallest such name, so the choice is stable), or empty.
+std::string FindIgnoringCase(const std::string& dir, std::string_view component) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best, cp;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view host = e->d_name;
+    if (!ToCp437(host, cp) || !SameIgnoringCase(cp, component)) continue;
+    if (best.empty() || host < best) best = host;
+  }
+  ::closedir(d);
+  return best;
+}
+
+// The host path of a DOS name. Components that exist exactly are kept; others
+// are looked up ignoring case; what is not found stays as given. With
+// `keepLast` the last component is never looked up (a new name).
+std::string HostPath(std::string_view dosName, bool keepLast = false) {
+  const std::string dos = DosForm(dosName);
+  if (!keepLast) {
+    std::string exact = Cp437ToUtf8(dos);
+    if (Exists(exact)) return exact;
+  }
+  std::string out;
+  std::size_t i = 0;
+  if (!dos.empty() && dos[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  bool searching = true;
+  for (;;) {
+    std::size_t j = dos.find('/', i);
+    const bool last = j == std::string::npos;
+    if (last) j = dos.size();
+    const std::string_view comp(dos.data() + i, j - i);
+    std::string host = Cp437ToUtf8(comp);
+    if (searching && !(last && keepLast) && !comp.empty() && comp != "." && comp != ".." &&
+        !Exists(out + host)) {
+      std::string found = FindIgnoringCase(out, comp);
+      if (found.empty())
+        searching = false;  // nothing below a missing component can exist
+      else
+        host = std::move(found);
+    }
+    out += host;
+    if (last) break;
+    out += '/';
+    i = j + 1;
+  }
+  return out;
+}
+
+// 2 when the file is missing but its directory exists, else 3.
+uint16_t MissingError(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? doserr::FileNotFound
+                                                                : doserr::PathNotFound;
+}
+
+uint16_t ErrorForPath(int err, const std::string& path) {
+  return err == ENOENT ? MissingError(path) : DosErrorFromErrno(err);
+}
+
+std::string BaseName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint8_t AttributesOf(std::string_view name, const struct stat& st) {
+  uint8_t a = 0;
+  if (S_ISDIR(st.st_mode))
+    a |= kAttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    a |= kAttrArchive;
+  else
+    a |= kAttrSystem;  // devices, pipes and sockets
+  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
+  return a;
+}
+
+// A DOS read-only file: no write permission for the owner (also for root).
+bool ReadOnlyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- Handles -----------------------------------------------------------------
+
+OpenFile* Lookup(FileHandle h) {
+  auto& table = S().handles;
+  if (h < kFirstHandle) return nullptr;
+  const auto i = static_cast<std::size_t>(h - kFirstHandle);
+  if (i >= table.size() || !table[i].used) return nullptr;
+  return &table[i];
+}
+
+uint16_t AddHandle(const OpenFile& file, FileHandle& handle) {
+  auto& table = S().handles;
+  std::size_t i = 0;
+  while (i < table.size() && table[i].used) ++i;
+  if (i == kMaxHandles) {
+    if (file.fd >= 0) ::close(file.fd);
+    return doserr::TooManyFiles;
+  }
+  if (i == table.size()) table.emplace_back();
+  table[i] = file;
+  table[i].used = true;
+  handle = static_cast<FileHandle>(i) + kFirstHandle;
+  return 0;
+}
+
+uint16_t OpenHost(const std::string& path, int flags, uint8_t access, FileHandle& handle) {
+  if (IsDirectory(path)) return doserr::AccessDenied;
+  if (access != kOpenRead && ReadOnlyFile(path)) return doserr::AccessDenied;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorForPath(errno, path);
+  return AddHandle({true, fd, 0, access}, handle);
+}
+
+// Bytes a write of `count` at the current position may put down within the
+// disk budget, and the file's size and position to charge the growth.
+uint32_t FitBudget(int fd, uint32_t count, off_t& size, off_t& pos) {
+  size = pos = 0;
+  const int64_t budget = S().budget;
+  struct stat st;
+  if (budget < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return count;
+  size = st.st_size;
+  pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos < 0) return count;
+  const int64_t room = static_cast<int64_t>(size) + budget - static_cast<int64_t>(pos);
+  if (room <= 0) return 0;
+  return room < count ? static_cast<uint32_t>(room) : count;
+}
+
+void ChargeBudget(off_t size, off_t end) {
+  if (S().budget >= 0 && end > size) S().budget = std::max<int64_t>(0, S().budget - (end - size));
+}
+
+// ---- Directory search -----------------------------------------------------------
+
+struct FoundEntry {
+  std::string name;
+  uint8_t attributes;
+  uint32_t size;
+  uint16_t dosDate, dosTime;
+};
+using FoundList = std::vector<FoundEntry>;
+
+void DosStamp(time_t t, uint16_t& date, uint16_t& time) {
+  tm lt{};
+  localtime_r(&t, &lt);
+  const int year = lt.tm_year + 1900;
+  if (year < 1980) {
+    date = (1 << 5) | 1;
+    time = 0;
+  } else if (year > 2107) {
+    date = (127 << 9) | (12 << 5) | 31;
+    time = (23 << 11) | (59 << 5) | 29;
+  } else {
+    date = static_cast<uint16_t>(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+    time = static_cast<uint16_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+  }
+}
+
+void FreeList(SearchRec& rec) {
+  delete static_cast<FoundList*>(rec.list_);
+  rec.list_ = nullptr;
+}
+
+void Fill(SearchRec& rec, const FoundEntry& e) {
+  rec.name = e.name;
+  rec.attributes = e.attributes;
+  rec.size = e.size;
+  rec.dosDate = e.dosDate;
+  rec.dosTime = e.dosTime;
+}
+
+// One part of an 8.3 name: "*" matches any run, "?" one character, or
+// nothing when only wildcards are left at the end of the part.
+bool MatchPart(std::string_view p, std::string_view n) {
+  std::size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starN = ni;
+    } else if (pi < p.size() && (p[pi] == '?' || SameChar(p[pi], n[ni]))) {
+      ++pi;
+      ++ni;
+    } else if (starP != std::string_view::npos) {
+      pi = starP + 1;
+      ni = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && (p[pi] == '*' || p[pi] == '?')) ++pi;
+  return pi == p.size();
+}
+
+// Name and extension, split at the last dot (long names have several).
+std::pair<std::string_view, std::string_view> SplitAtLastDot(std::string_view s) {
+  const std::size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) return {s, {}};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+}  // namespace
+
+// ---- Errors --------------------------------------------------------------------
+
+uint16_t DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return doserr::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return doserr::PathNotFound;
+    case EMFILE:
+    case ENFILE: return doserr::TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY: return doserr::AccessDenied;
+    case EBADF: return doserr::InvalidHandle;
+    case ENOMEM: return doserr::NotEnoughMemory;
+    case EXDEV: return kNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return doserr::DiskFull;
+    case EEXIST: return doserr::FileExists;
+    default: return kGeneralFailure;
+  }
+}
+
+// ---- Handles -------------------------------------------------------------------
+
+uint16_t Open(std::string_view name, uint8_t mode, FileHandle& handle) {
+  handle = kNoHandle;
+  if (const FaultHit f = TakeFault(FileOp::Open); f.error) return f.error;
+  const uint8_t access = mode & 0x07;
+  if (access > kOpenReadWrite) return doserr::InvalidAccess;
+  if (const int port = PrinterPortOf(name)) return AddHandle({true, -1, port, access}, handle);
+  const int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
+  return OpenHost(HostPath(name), flags, access, handle);
+}
+
+uint16_t Create(std::string_view name, FileHandle& handle) {
+  handle = kNoHandle;
+  if (const FaultHit f = TakeFault(FileOp::Create); f.error) return f.error;
+  if (const int port = PrinterPortOf(name))
+    return AddHandle({true, -1, port, kOpenReadWrite}, handle);
+  return OpenHost(HostPath(name), O_RDWR | O_CREAT | O_TRUNC, kOpenReadWrite, handle);
+}
+
+uint16_t Close(FileHandle handle) {
+  if (const FaultHit f = TakeFault(FileOp::Close); f.error) return f.error;
+  OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  const OpenFile file = *f;
+  *f = OpenFile{};
+  if (file.port != 0) {
+    // The job ends with the last handle on the port (a duplicate may be
+    // closed only to flush).
+    for (const OpenFile& other : S().handles)
+      if (other.used && other.port == file.port) return 0;
+    return PrinterEndJob(file.port);
+  }
+  if (::close(file.fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  Pump();
+  if (const FaultHit f = TakeFault(FileOp::Read); f.error) return f.error;
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->access == kOpenWrite) return doserr::AccessDenied;
+  if (f->port != 0) return 0;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    const ssize_t n = ::read(f->fd, p + got, std::min<uint32_t>(count - got, 1u << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+  written = 0;
+  Pump();
+  const FaultHit fault = TakeFault(FileOp::Write);
+  if (fault.error) return fault.error;
+  uint32_t limit = count;
+  if (fault.hit && fault.shortBytes >= 0) limit = std::min<uint32_t>(count, fault.shortBytes);
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->access == kOpenRead) return doserr::AccessDenied;
+  const auto* p = static_cast<const char*>(buffer);
+  if (f->port != 0) {
+    if (const uint16_t e = PrinterWrite(f->port, std::string_view(p, limit))) return e;
+    written = limit;
+    return 0;
+  }
+  if (limit == 0) return 0;
+  off_t size = 0, pos = 0;
+  limit = FitBudget(f->fd, limit, size, pos);
+  uint16_t result = 0;
+  while (written < limit) {
+    const ssize_t n = ::write(f->fd, p + written, std::min<uint32_t>(limit - written, 1u << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk is a short write, not an error (as DOS reports it).
+      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) result = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    written += static_cast<uint32_t>(n);
+  }
+  ChargeBudget(size, pos + static_cast<off_t>(written));
+  return result;
+}
+
+uint16_t ReadExact(FileHandle handle, void* buffer, uint32_t count) {
+  uint32_t got = 0;
+  if (const uint16_t e = Read(handle, buffer, count, got)) return e;
+  return got < count ? doserr::ReadFault : 0;
+}
+
+uint16_t WriteExact(FileHandle handle, const void* buffer, uint32_t count) {
+  uint32_t written = 0;
+  if (const uint16_t e = Write(handle, buffer, count, written)) return e;
+  return written < count ? doserr::WriteFault : 0;
+}
+
+uint16_t Seek(FileHandle handle, int64_t offset, SeekFrom from, uint32_t& position) {
+  position = 0;
+  if (const FaultHit f = TakeFault(FileOp::Seek); f.error) return f.error;
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->port != 0) return 0;
+  const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(f->fd, static_cast<off_t>(offset), whence);
+  if (r < 0) return DosErrorFromErrno(errno);
+  position = static_cast<uint32_t>(std::min<off_t>(r, std::numeric_limits<uint32_t>::max()));
+  return 0;
+}
+
+uint16_t Seek(FileHandle handle, uint32_t position) {
+  uint32_t at = 0;
+  return Seek(handle, position, SeekFrom::Start, at);
+}
+
+uint16_t FileSize(FileHandle handle, uint32_t& size) {
+  size = 0;
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->port != 0) return 0;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<uint32_t>(std::min<off_t>(st.st_size, std::numeric_limits<uint32_t>::max()));
+  return 0;
+}
+
+uint16_t Truncate(FileHandle handle) {
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->access == kOpenRead) return doserr::AccessDenied;
+  if (f->port != 0) return 0;
+  const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+  struct stat st;
+  if (pos < 0 || ::fstat(f->fd, &st) != 0) return DosErrorFromErrno(errno);
+  // Cutting beyond the end lengthens the file, which the budget must allow.
+  if (S().budget >= 0 && pos > st.st_size && pos - st.st_size > S().budget) return doserr::DiskFull;
+  if (::ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
+  ChargeBudget(st.st_size, pos);
+  return 0;
+}
+
+uint16_t Commit(FileHandle handle) {
+  if (const FaultHit f = TakeFault(FileOp::Commit); f.error) return f.error;
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  if (f->port != 0) return 0;
+  // Pipes and terminals cannot be synced and need not be.
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+uint16_t Duplicate(FileHandle handle, FileHandle& copy) {
+  copy = kNoHandle;
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return doserr::InvalidHandle;
+  OpenFile dup = *f;
+  if (dup.port == 0) {
+    dup.fd = ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+    if (dup.fd < 0) return DosErrorFromErrno(errno);
+  }
+  return AddHandle(dup, copy);
+}
+
+// ---- Names ---------------------------------------------------------------------
+
+uint16_t DeleteFile(std::string_view name) {
+  if (const FaultHit f = TakeFault(FileOp::Delete); f.error) return f.error;
+  const std::string path = HostPath(name);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
+  if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return doserr::AccessDenied;
+  if (::unlink(path.c_str()) != 0) return ErrorForPath(errno, path);
+  return 0;
+}
+
+uint16_t RenameFile(std::string_view from, std::string_view to) {
+  if (const FaultHit f = TakeFault(FileOp::Rename); f.error) return f.error;
+  const std::string src = HostPath(from);
+  struct stat ss, ds;
+  if (::lstat(src.c_str(), &ss) != 0) return ErrorForPath(errno, src);
+  std::string dst = HostPath(to);
+  if (::lstat(dst.c_str(), &ds) == 0) {
+    if (ds.st_dev != ss.st_dev || ds.st_ino != ss.st_ino) return doserr::AccessDenied;
+    // The same file under another case: it takes the new name as given.
+    dst = HostPath(to, true);
+    if (dst == src) return 0;
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0)
+    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  return 0;
+}
+
+uint16_t GetAttributes(std::string_view name, uint8_t& attributes) {
+  attributes = 0;
+  const std::string path = HostPath(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
+  attributes = AttributesOf(BaseName(path), st);
+  return 0;
+}
+
+uint16_t MakeDir(std::string_view name) {
+  const std::string path = HostPath(name);
+  if (Exists(path)) return doserr::AccessDenied;
+  if (::mkdir(path.c_str(), 0755) != 0) {
+    if (errno == ENOENT) return doserr::PathNotFound;
+    return errno == EEXIST ? doserr::AccessDenied : DosErrorFromErrno(errno);
+  }
+  return 0;
+}
+
+uint16_t RemoveDir(std::string_view name) {
+  const std::string path = HostPath(name);
+  if (::rmdir(path.c_str()) != 0)
+    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  return 0;
+}
+
+uint16_t ChangeDir(std::string_view name) {
+  const std::string dos = DosForm(name);
+  if (dos.empty()) return name.empty() ? doserr::PathNotFound : 0;  // "C:" alone: stay
+  const std::string path = HostPath(name);
+  if (::chdir(path.c_str()) != 0)
+    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::string CurrentDir() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::current_path(ec);
+  return ec ? std::string() : Utf8ToCp437(p.native());
+}
+
+std::string FullPath(std::string_view name) {
+  std::string dos = DosForm(name);
+  if (dos.empty() || dos[0] != '/') dos = CurrentDir() + "/" + dos;
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i <= dos.size()) {
+    std::size_t j = dos.find('/', i);
+    if (j == std::string::npos) j = dos.size();
+    const std::string_view comp(dos.data() + i, j - i);
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (std::string_view p : parts) (out += '/') += p;
+  return out.empty() ? "/" : out;
+}
+
+// ---- Directory search -----------------------------------------------------------
+
+SearchRec::~SearchRec() { FreeList(*this); }
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
+  const auto [pn, pe] = SplitAtLastDot(pattern);
+  const auto [nn, ne] = SplitAtLastDot(name);
+  return MatchPart(pn, nn) && MatchPart(pe, ne);
+}
+
+uint16_t FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec) {
+  FreeList(rec);
+  rec.next_ = 0;
+  const std::string dos = DosForm(pattern);
+  const std::size_t slash = dos.rfind('/');
+  const std::string dirPart = slash == std::string::npos ? "" : dos.substr(0, slash + 1);
+  const std::string filePart = slash == std::string::npos ? dos : dos.substr(slash + 1);
+  const std::string dir = dirPart.empty() ? "." : HostPath(dirPart);
+  rec.dir_ = dir;
+  rec.pattern_ = filePart;
+  rec.wanted_ = attributes;
+
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr)
+    return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  constexpr uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
+  const bool volumeOnly = (attributes & (kSpecial | kAttrVolume)) == kAttrVolume;
+  auto list = std::make_unique<FoundList>();
+  std::string cp;
+  while (const dirent* e = ::readdir(d)) {
+    if (volumeOnly) break;  // there are no volume labels here
+    const std::string_view host = e->d_name;
+    if (host == "." || host == "..") continue;
+    // Names without a code page 437 form, or with a backslash, cannot be opened.
+    if (!ToCp437(host, cp) || cp.find('\\') != std::string::npos) continue;
+    if (!WildcardMatch(filePart, cp)) continue;
+    struct stat st;
+    if (::stat((dir + "/" + e->d_name).c_str(), &st) != 0) continue;  // a dangling link
+    const uint8_t attr = AttributesOf(cp, st);
+    if ((attr & kSpecial & ~attributes) != 0) continue;
+    FoundEntry found{cp, attr,
+                     static_cast<uint32_t>(std::min<off_t>(st.st_size, std::numeric_limits<uint32_t>::max())),
+                     0, 0};
+    DosStamp(st.st_mtime, found.dosDate, found.dosTime);
+    list->push_back(std::move(found));
+  }
+  ::closedir(d);
+  if (list->empty()) return doserr::NoMoreFiles;
+  // The host's directory order is arbitrary; sorted results are stable.
+  std::sort(list->begin(), list->end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  Fill(rec, list->front());
+  rec.next_ = 1;
+  rec.list_ = list.release();
+  return 0;
+}
+
+uint16_t FindNext(SearchRec& rec) {
+  const auto* list = static_cast<FoundList*>(rec.list_);
+  if (list == nullptr) return doserr::NoMoreFiles;
+  if (rec.next_ >= list->size()) {
+    FreeList(rec);
+    return doserr::NoMoreFiles;
+  }
+  Fill(rec, (*list)[rec.next_++]);
+  return 0;
+}
+
+uint64_t DiskFree() {
+  struct statvfs vs;
+  uint64_t free = 0;
+  if (::statvfs(".", &vs) == 0) free = static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize;
+  const int64_t budget = S().budget;
+  return budget >= 0 ? std::min<uint64_t>(free, static_cast<uint64_t>(budget)) : free;
+}
+
+// ---- Test controls ---------------------------------------------------------------
+
+void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes) {
+  S().faults.push_back({op, std::max(nth, 1), error, shortBytes});
+}
+
+void ClearFaults() { S().faults.clear(); }
+
+void SetDiskBudget(int64_t bytes) { S().budget = bytes < 0 ? -1 : bytes; }
+
+}  // namespace plat

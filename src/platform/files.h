@@ -1,0 +1,133 @@
+// The DOS file services, served by the host file system. Every call returns a
+// DOS error number (0 = success): 2 file not found, 3 path not found, 4 too
+// many open files, 5 access denied, 6 invalid handle, 8 not enough memory,
+// 18 no more files, 39 disk full; the run-time file layer's 100 (read) and
+// 101 (write) come from short reads and writes (see ReadExact/WriteExact).
+//
+// Names are code page 437 texts in DOS form: "\" and "/" both separate
+// directories, a drive prefix "C:" refers to the current file system, and a
+// name that does not exist exactly is looked up case-insensitively, component
+// by component ("QXMODELL.msk" opens "QXMODELL.MSK"); new files get the name
+// as given (an existing file found ignoring case is the one Create empties).
+// "LPT1" to "LPT4" and "PRN" (any case, optional colon, no directory) open the
+// printer ports (printer.h): writes go to the port's job, reads give nothing,
+// closing the last handle on the port ends the job.
+// Handles start at 5; 0 to 4 (DOS's standard handles) are invalid here.
+// A file without write permission for its owner is DOS read-only: it cannot
+// be opened for writing, created over or deleted (5), even by root.
+// Tests can make chosen calls fail (InjectFault) and limit the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+using FileHandle = int;
+inline constexpr FileHandle kNoHandle = -1;
+
+// DOS open modes (the access bits; sharing bits are accepted and ignored).
+inline constexpr uint8_t kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2;
+
+// DOS file attributes.
+inline constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
+                         kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20,
+                         kAttrAnyFile = 0x3F;
+
+namespace doserr {
+inline constexpr uint16_t FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4,
+                          AccessDenied = 5, InvalidHandle = 6, NotEnoughMemory = 8,
+                          InvalidAccess = 12, NoMoreFiles = 18, WriteProtected = 19,
+                          DiskFull = 39, FileExists = 80;
+inline constexpr uint16_t ReadFault = 100, WriteFault = 101;
+}  // namespace doserr
+
+// The one place where a host errno becomes a DOS error number.
+uint16_t DosErrorFromErrno(int err);
+
+uint16_t Open(std::string_view name, uint8_t mode, FileHandle& handle);
+// Creates or empties the file (DOS function 3Ch); opened for reading and writing.
+uint16_t Create(std::string_view name, FileHandle& handle);
+uint16_t Close(FileHandle handle);
+// Reads up to `count` bytes; `got` < count at the end of the file is no error.
+uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got);
+// Writes `count` bytes; `written` < count with result 0 means the disk is full.
+// A count of 0 writes nothing (Truncate cuts the file).
+uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written);
+// Run-time file layer forms: a short read gives 100, a short write 101.
+uint16_t ReadExact(FileHandle handle, void* buffer, uint32_t count);
+uint16_t WriteExact(FileHandle handle, const void* buffer, uint32_t count);
+
+enum class SeekFrom { Start = 0, Current = 1, End = 2 };
+uint16_t Seek(FileHandle handle, int64_t offset, SeekFrom from, uint32_t& position);
+uint16_t Seek(FileHandle handle, uint32_t position);  // from the start
+uint16_t FileSize(FileHandle handle, uint32_t& size);
+// Cuts the file at its current position (DOS: a write of 0 bytes).
+uint16_t Truncate(FileHandle handle);
+// Writes buffers and the directory entry to the disk (DOS function 68h).
+uint16_t Commit(FileHandle handle);
+uint16_t Duplicate(FileHandle handle, FileHandle& copy);
+
+uint16_t DeleteFile(std::string_view name);
+uint16_t RenameFile(std::string_view from, std::string_view to);
+uint16_t GetAttributes(std::string_view name, uint8_t& attributes);
+
+uint16_t MakeDir(std::string_view name);
+uint16_t RemoveDir(std::string_view name);
+uint16_t ChangeDir(std::string_view name);
+// The current directory: the host path with "/" separators, in code page 437
+// (for example "/home/anna/katalog").
+std::string CurrentDir();
+// A full path for `name`: relative names are joined to the current directory;
+// "." and ".." are resolved; "\" becomes "/"; a drive prefix is dropped.
+std::string FullPath(std::string_view name);
+
+// Directory search with DOS wildcards and attribute bits: normal files always
+// match; hidden (a name starting with "."), system (devices, pipes, sockets)
+// and directory entries only when their bit is in `attributes`; kAttrVolume
+// alone finds nothing here (no volume labels); "." and ".." never appear.
+// Results come sorted by name; host names without a code page 437 form are
+// left out. Read-only means no write permission for the owner.
+struct SearchRec {
+  std::string name;  // code page 437
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  uint16_t dosDate = 0, dosTime = 0;
+  // search state
+  std::string dir_;
+  std::string pattern_;
+  uint8_t wanted_ = 0;
+  std::size_t next_ = 0;
+  void* list_ = nullptr;
+  SearchRec() = default;
+  SearchRec(const SearchRec&) = delete;
+  SearchRec& operator=(const SearchRec&) = delete;
+  ~SearchRec();
+};
+uint16_t FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec);
+uint16_t FindNext(SearchRec& rec);  // 18 when there are no more
+// True when `name` (without directory) matches a DOS wildcard pattern. Both
+// split at their last dot into name and extension, matched separately and
+// ignoring case: "*" matches any run within the part, "?" one character or
+// nothing at the end of the part. "*" alone and "*.*" match every name; a
+// pattern without a dot matches only names without one ("FOO*" misses
+// "FOO.TXT", as on DOS).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// Free bytes on the disk of the current directory, as limited by SetDiskBudget.
+uint64_t DiskFree();
+
+// ---- Test controls ---------------------------------------------------------
+
+enum class FileOp { Open, Create, Read, Write, Seek, Commit, Close, Delete, Rename };
+// The `nth` call (1 = the next one) of `op` from now fails with `error`; with
+// error 0 and shortBytes >= 0 a Write instead writes only that many bytes.
+void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes = -1);
+void ClearFaults();
+// Limits the bytes that files may still grow by; writes beyond come back
+// short. Space freed by truncating or deleting is not given back. A negative
+// value removes the limit.
+void SetDiskBudget(int64_t bytes);
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+// Keys as the program reads them: one byte per read, an extended key as 0
+// followed by its PC scan code. Also the decoder that turns what a terminal
+// sends (escape sequences, UTF-8) into those bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Second byte of an extended key.
+namespace scan {
+inline constexpr uint8_t ShiftTab = 15;
+inline constexpr uint8_t AltQ = 16, AltW = 17, AltE = 18, AltR = 19, AltT = 20, AltY = 21,
+                         AltU = 22, AltI = 23, AltO = 24, AltP = 25;
+inline constexpr uint8_t AltA = 30, AltS = 31, AltD = 32, AltF = 33, AltG = 34, AltH = 35,
+                         AltJ = 36, AltK = 37, AltL = 38;
+inline constexpr uint8_t AltZ = 44, AltX = 45, AltC = 46, AltV = 47, AltB = 48, AltN = 49,
+                         AltM = 50;
+inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
+                         F9 = 67, F10 = 68;
+inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
+                         Down = 80, PgDn = 81, Ins = 82, Del = 83;
+inline constexpr uint8_t ShiftF1 = 84;  // to ShiftF10 = 93
+inline constexpr uint8_t CtrlF1 = 94;   // to CtrlF10 = 103
+inline constexpr uint8_t AltF1 = 104;   // to AltF10 = 113
+inline constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
+                         CtrlHome = 119;
+inline constexpr uint8_t Alt1 = 120;  // to Alt0 = 129 (digits 1..9, 0)
+inline constexpr uint8_t CtrlPgUp = 132;
+inline constexpr uint8_t F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137,
+                         CtrlF12 = 138, AltF11 = 139, AltF12 = 140;
+inline constexpr uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147;
+inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155,
+                         AltRight = 157, AltEnd = 159, AltDown = 160, AltPgDn = 161,
+                         AltIns = 162, AltDel = 163;
+}  // namespace scan
+
+// The scan code of Alt with a letter (a..z or A..Z), or 0 for other characters.
+uint8_t AltLetterScan(char letter);
+
+// The two bytes of an extended key, for key scripts: Ext(scan::F1).
+inline std::string Ext(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+
+// Turns the bytes a terminal sends into DOS key bytes. Feed bytes as they
+// arrive; an Esc that no sequence follows is released by Timeout() (the
+// caller waits about 25 ms). Unknown sequences are dropped; a UTF-8 character
+// without a code page 437 form is dropped and counted in Refused().
+class KeyDecoder {
+ public:
+  // Appends the key bytes completed by `input` to `out`.
+  void Feed(std::string_view input, std::string& out);
+  // No more input arrived in time: a pending lone Esc (or Alt prefix) becomes Esc.
+  void Timeout(std::string& out);
+  bool Pending() const { return !pending_.empty(); }
+  int Refused() const { return refused_; }
+
+ private:
+  // Returns the number of bytes of `pending_` consumed (0 = need more input).
+  std::size_t DecodeOne(std::string& out, bool final);
+  std::size_t DecodeEscape(std::string& out, bool final);
+  std::size_t DecodeUtf8Char(std::string& out, bool final);
+
+  std::string pending_;
+  int refused_ = 0;
+};
+
+// Decodes a whole byte string at once, as if the terminal went quiet after it.
+std::string DecodeKeys(std::string_view terminalBytes);
+
+}  // namespace plat

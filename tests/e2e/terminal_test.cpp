@@ -1,0 +1,75 @@
+// The built program in a real terminal: tmux runs it, send-keys types, and
+// capture-pane reads what the terminal shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "testsupport.h"
+
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& shellCommand)
+      : socket_("qxtest" + std::to_string(::getpid())) {
+    Run(Tmux() + " new-session -d -x 80 -y 25 \"" + shellCommand + "\" 2>&1");
+  }
+  ~TmuxSession() { Run(Tmux() + " kill-server 2>/dev/null"); }
+
+  std::string Pane() { return Run(Tmux() + " capture-pane -p 2>/dev/null"); }
+  void Keys(const std::string& keys) { Run(Tmux() + " send-keys " + keys); }
+
+  // Polls the pane until it shows `text`; false after a few seconds.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string socket_;
+};
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Program() { return qxtest::ProgramPath(); }
+
+class TerminalTest : public qxtest::TempDirTest {};
+
+TEST_F(TerminalTest, KeyTestReportsKeysAndRestoresTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(std::string("cd ") + dir_.string() + " && " + Program() +
+                   " --keytest; echo EXIT=\\$?; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Tastentest")) << tmux.Pane();
+  tmux.Keys("F1");
+  EXPECT_TRUE(tmux.WaitFor("0 59")) << tmux.Pane();
+  tmux.Keys("-l ä");
+  EXPECT_TRUE(tmux.WaitFor("132")) << tmux.Pane();
+  tmux.Keys("C-Left");
+  EXPECT_TRUE(tmux.WaitFor("0 115")) << tmux.Pane();
+  tmux.Keys("Escape Escape");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+  // The program's screen is gone: the shell's output stands where it was.
+  EXPECT_EQ(tmux.Pane().find("Tastentest"), std::string::npos) << tmux.Pane();
+}
+
+}  // namespace

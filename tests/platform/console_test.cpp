@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "testsupport.h"
+
+namespace {
+
+using plat::headless::Row;
+using plat::headless::Text;
+
+class ConsoleTest : public qxtest::TempDirTest {};
+
+TEST_F(ConsoleTest, WritingWrapsAtTheWindowEdgeAndScrollsInsideIt) {
+  plat::Window(11, 3, 15, 4);
+  plat::SetTextAttr(0x1E);
+  plat::ClrScr();
+  plat::Write("abcdefgh");  // wraps after 5 characters
+  EXPECT_EQ(Text(11, 3, 5), "abcde");
+  EXPECT_EQ(Text(11, 4, 5), "fgh  ");
+  plat::Write("ijklmn");  // fills row 4, then scrolls the window up
+  EXPECT_EQ(Text(11, 3, 5), "fghij");
+  EXPECT_EQ(Text(11, 4, 5), "klmn ");
+  EXPECT_EQ(Text(10, 3, 1), " ");  // outside the window nothing moved
+  EXPECT_EQ(plat::headless::Attr(11, 3), 0x1E);
+  EXPECT_EQ(plat::WhereX(), 5);
+  EXPECT_EQ(plat::WhereY(), 2);
+}
+
+TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
+  plat::Window(1, 1, 80, 25);
+  plat::ClrScr();
+  plat::Write("abc\rX\nY\bZ");
+  EXPECT_EQ(Text(1, 1, 3), "Xbc");
+  EXPECT_EQ(Text(1, 2, 3), " Z ");
+  plat::Write("\a");
+  ASSERT_EQ(plat::headless::Tones().size(), 1u);
+  EXPECT_EQ(plat::headless::Tones()[0].frequency, 0u);
+}
+
+TEST_F(ConsoleTest, LinesAreInsertedAndDeletedInsideTheWindow) {
+  plat::Window(1, 1, 80, 25);
+  plat::ClrScr();
+  for (const char* line : {"one", "two", "three"}) plat::WriteLn(line);
+  plat::Window(1, 1, 80, 3);
+  plat::GotoXY(1, 2);
+  plat::InsLine();
+  EXPECT_EQ(Text(1, 1, 5), "one  ");
+  EXPECT_EQ(Text(1, 2, 5), "     ");
+  EXPECT_EQ(Text(1, 3, 5), "two  ");
+  EXPECT_EQ(Text(1, 4, 5), "     ");  // "three" pushed out of the window, not into row 4
+  plat::GotoXY(1, 1);
+  plat::DelLine();
+  EXPECT_EQ(Text(1, 1, 5), "     ");
+  EXPECT_EQ(Text(1, 2, 5), "two  ");
+}
+
+TEST_F(ConsoleTest, ClearToEndOfLineStopsAtTheWindowEdge) {
+  plat::Window(1, 1, 80, 25);
+  plat::Write(std::string(80, 'x'));
+  plat::Window(5, 1, 10, 2);
+  plat::GotoXY(2, 1);
+  plat::ClrEol();
+  EXPECT_EQ(Text(1, 1, 12), "xxxxx     xx");  // columns 6 to 10
+}
+
+TEST_F(ConsoleTest, ColoursFollowTheTextAttributeRules) {
+  plat::SetTextAttr(0x07);
+  plat::TextColor(14);
+  plat::TextBackground(9);  // only the low 3 bits
+  EXPECT_EQ(plat::TextAttr(), 0x1E);
+  plat::TextColor(14 + 16);  // above 15: blink
+  EXPECT_EQ(plat::TextAttr(), 0x9E);
+}
+
+TEST_F(ConsoleTest, AnInvalidWindowIsIgnored) {
+  plat::Window(2, 2, 20, 10);
+  plat::Window(30, 5, 20, 6);
+  plat::Window(1, 1, 81, 25);
+  EXPECT_EQ(plat::CurrentWindow().left, 2);
+  EXPECT_EQ(plat::CurrentWindow().bottom, 10);
+}
+
+TEST_F(ConsoleTest, KeysComeFromTheScriptAndTimeOnlyPassesVirtually) {
+  plat::headless::Type("a");
+  plat::headless::Type(plat::Ext(plat::scan::F1));
+  bool ran = false;
+  plat::headless::Then([&] { ran = true; });
+  plat::headless::Type("b");
+  EXPECT_TRUE(plat::KeyPressed());
+  EXPECT_EQ(plat::ReadKey(), 'a');
+  EXPECT_EQ(plat::ReadKey(), 0);
+  EXPECT_EQ(plat::ReadKey(), plat::scan::F1);
+  EXPECT_FALSE(plat::KeyPressed());  // the action waits until a key is asked for
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(plat::ReadKey(), 'b');
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(plat::ReadKey(), 27);  // script exhausted
+  EXPECT_EQ(plat::headless::ExhaustedReads(), 1);
+}
+
+TEST_F(ConsoleTest, TicksReachTheHookFromDelays) {
+  static int ticks = 0;
+  ticks = 0;
+  plat::SetTickHook([] { ++ticks; });
+  plat::Delay(0);       // first render point starts counting
+  plat::Delay(1000);    // one second: 18 ticks
+  EXPECT_GE(ticks, 17);
+  EXPECT_LE(ticks, 19);
+  plat::SetTickHook(nullptr);
+}
+
+}  // namespace

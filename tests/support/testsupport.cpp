@@ -1,0 +1,163 @@
+#include "testsupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace qxtest {
+namespace {
+
+int gResultFd = -1;
+std::vector<std::string> gSnapshots;
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetU32(const std::string& in, std::size_t& pos) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4 && pos < in.size(); ++i, ++pos)
+    v |= static_cast<uint32_t>(static_cast<unsigned char>(in[pos])) << (8 * i);
+  return v;
+}
+
+void PutText(std::string& out, const std::string& s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  out += s;
+}
+
+std::string GetText(const std::string& in, std::size_t& pos) {
+  const uint32_t n = GetU32(in, pos);
+  std::string s = in.substr(pos, n);
+  pos += n;
+  return s;
+}
+
+// Runs in the child at its end, however it ends through exit().
+void SendResult() {
+  if (gResultFd < 0) return;
+  std::string out;
+  PutU32(out, static_cast<uint32_t>(gSnapshots.size()));
+  for (const auto& s : gSnapshots) PutText(out, s);
+  PutText(out, plat::headless::Screen());
+  std::string attrs;
+  for (int r = 1; r <= plat::kScreenRows; ++r)
+    for (int c = 1; c <= plat::kScreenCols; ++c)
+      attrs += static_cast<char>(plat::headless::Attr(c, r));
+  PutText(out, attrs);
+  PutU32(out, static_cast<uint32_t>(plat::headless::Tones().size()));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(gResultFd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(gResultFd);
+  gResultFd = -1;
+}
+
+void FixClock() {
+  plat::DateTime now;
+  now.year = kYear;
+  now.month = kMonth;
+  now.day = kDay;
+  now.hour = 10;
+  plat::SetFixedNow(now);
+}
+
+}  // namespace
+
+std::string ProgramPath() { return QX_TEST_PROGRAM; }
+
+void TempDirTest::SetUp() {
+  ::setenv("QXMODELL_DATA", QX_TEST_DATA_DIR, 0);
+  char tmpl[] = "/tmp/qxtest-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  dir_ = tmpl;
+  std::filesystem::current_path(dir_);
+  plat::StartHeadless();
+  FixClock();
+  plat::ClearFaults();
+  plat::SetDiskBudget(-1);
+  plat::SetMemoryBudget(-1);
+}
+
+void TempDirTest::TearDown() {
+  std::error_code ec;
+  std::filesystem::current_path("/tmp", ec);
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Snapshot() { gSnapshots.push_back(plat::headless::Screen()); }
+
+RunResult RunInChild(const std::function<void()>& script, const std::function<void()>& body) {
+  RunResult result;
+  int fds[2];
+  if (::pipe(fds) != 0) return result;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    gResultFd = fds[1];
+    gSnapshots.clear();
+    plat::StartHeadless();
+    FixClock();
+    std::atexit(SendResult);
+    if (script) script();
+    body();
+    std::exit(0);
+  }
+  ::close(fds[1]);
+  std::string data;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::size_t pos = 0;
+  if (data.empty()) return result;
+  const uint32_t count = GetU32(data, pos);
+  for (uint32_t i = 0; i < count; ++i) result.snapshots.push_back(GetText(data, pos));
+  result.screen = GetText(data, pos);
+  const std::string attrs = GetText(data, pos);
+  result.attrs.assign(attrs.begin(), attrs.end());
+  result.tones = static_cast<int>(GetU32(data, pos));
+  return result;
+}
+
+std::string RowOf(const std::string& screen, int row) {
+  std::size_t start = 0;
+  for (int r = 1; r < row; ++r) {
+    start = screen.find('\n', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = screen.find('\n', start);
+  return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace qxtest

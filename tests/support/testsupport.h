@@ -1,0 +1,63 @@
+// Shared test helpers: every test runs in its own empty temporary folder, on
+// the headless back end, with a fixed date; helpers type keys, read the
+// screen back, and run the whole program in a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace qxtest {
+
+// The fixed "now" of every test: Tuesday, 22 December 2026, 10:00:00.
+inline constexpr int kYear = 2026, kMonth = 12, kDay = 22;
+
+// Base fixture: a fresh temporary folder as the current directory, the
+// headless back end started, the clock fixed, faults and budgets cleared.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir_;
+};
+
+// The built program (for tests that start it in a real terminal).
+std::string ProgramPath();
+
+// Whole files, byte for byte.
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Result of running the program (or any function) in a child process.
+struct RunResult {
+  int exitCode = -1;       // the child's exit status, -1 when it was killed
+  std::string screen;      // final screen, rows joined by "\n" (UTF-8)
+  std::vector<std::string> snapshots;  // screens taken by Snapshot()
+  std::vector<uint8_t> attrs;          // final attributes, 80 x 25
+  int tones = 0;           // sounds and bells recorded
+};
+
+// Runs `body` in a forked child on the headless back end, in the current
+// folder, with the key script that `script` sets up (plat::headless::Type,
+// Then, ...). The child's end (normal exit or halt) is captured.
+RunResult RunInChild(const std::function<void()>& script, const std::function<void()>& body);
+// In a script: records the screen at this point (RunResult::snapshots).
+void Snapshot();
+
+// Attribute of the final screen in a RunResult.
+inline uint8_t AttrAt(const RunResult& r, int col, int row) {
+  return r.attrs.at(static_cast<std::size_t>((row - 1) * 80 + (col - 1)));
+}
+// One row of a screen text as joined by RunResult::screen.
+std::string RowOf(const std::string& screen, int row);
+
+}  // namespace qxtest
