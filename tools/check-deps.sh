@@ -8,6 +8,8 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
 [ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev libgmock-dev"
+# An independent dBASE reader for the tests that check our files.
+/usr/bin/python3 -c "import dbfread" >/dev/null 2>&1 || need="$need python3-dbfread"
 if [ -n "$need" ]; then
   echo "Installing:$need"
   if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi

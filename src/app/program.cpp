@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/start.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -32,10 +33,6 @@ constexpr const char* kUsage =
 
 void StartConsoleOrExit() {
   std::string error;
-  if (std::getenv("QXMODELL_HEADLESS") != nullptr) {
-    plat::StartHeadless();
-    return;
-  }
   if (!plat::StartTerminal(error)) {
     std::fprintf(stderr, "qxmodell: %s\n", error.c_str());
     std::exit(1);
@@ -73,6 +70,12 @@ void RunKeyTest() {
   plat::Window(1, 1, 80, 25);
 }
 
+void RunProgram() {
+  StartSubsystems();
+  StartApplication();
+  EndApplication();
+}
+
 int ProgramMain(int argc, char** argv) {
   plat::SetProgramPath(argc > 0 ? argv[0] : "");
   bool keyTest = false;
@@ -97,6 +100,9 @@ int ProgramMain(int argc, char** argv) {
   }
   if (std::getenv("QXMODELL_MONO") != nullptr) plat::SetMonochrome(true);
   StartConsoleOrExit();
-  if (keyTest) RunKeyTest();
-  plat::Terminate(0);
+  if (keyTest) {
+    RunKeyTest();
+    plat::Terminate(0);
+  }
+  RunProgram();
 }

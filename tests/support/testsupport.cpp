@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -78,6 +79,23 @@ void FixClock() {
 }  // namespace
 
 std::string ProgramPath() { return QX_TEST_PROGRAM; }
+
+bool HaveDbfReader() {
+  return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
+}
+
+std::string ReadWithDbfReader(const std::filesystem::path& table) {
+  const std::string command = std::string("/usr/bin/python3 ") + QX_TEST_SOURCE_DIR +
+                              "/dbfcheck.py '" + table.string() + "' 2>&1";
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
 
 void TempDirTest::SetUp() {
   ::setenv("QXMODELL_DATA", QX_TEST_DATA_DIR, 0);

@@ -33,6 +33,11 @@ class TempDirTest : public ::testing::Test {
 // The built program (for tests that start it in a real terminal).
 std::string ProgramPath();
 
+// An independent dBASE reader (Python's dbfread): the table's fields and
+// records as JSON, or an empty text when the reader is not installed.
+std::string ReadWithDbfReader(const std::filesystem::path& table);
+bool HaveDbfReader();
+
 // Whole files, byte for byte.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

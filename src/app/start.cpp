@@ -1,0 +1,60 @@
+#include "app/start.h"
+
+#include "app/config.h"
+#include "app/model.h"
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "forms/utils.h"
+#include "platform/console.h"
+#include "screen/messages.h"
+#include "screen/windows.h"
+#include "table/table.h"
+
+namespace {
+
+void SetToolkitOptions() {
+  SetDeletedOn();
+  SetCenturyOn();
+  SetHaltOnErrorOff();
+  SetCountry(5);
+  SetRowColMode(0);
+  SetBell(1000, 2, 25);
+  CursorOff();
+  EnableEscape();
+  SetFlushOn();
+  ActivityAt(1, 1);
+  ActivityOn();
+  ExplodeDelay = 10;
+}
+
+void OpenModelTable() {
+  if (!FileExists(kModelTable)) CreateModelTable(kModelTable);
+  Select(0);
+  USE("QXMODELL", &ModelRecord, sizeof ModelRecord);
+}
+
+}  // namespace
+
+void StartSubsystems() {
+  StartRuntimeServices();
+  StartWindows();
+  StartTableEngine();
+  StartFormsUtils();
+  StartMessageBoxes();
+  StartDates();
+}
+
+void StartApplication() {
+  plat::ClrScr();
+  ReadConfig();
+  SetToolkitOptions();
+  OpenModelTable();
+  // The activity indicator's cell stands out from the title row.
+  ColorArea(1, 1, 1, 0, 7);
+}
+
+void EndApplication() {
+  SetColors(7, 0, 0, 7);
+  plat::ClrScr();
+  EndProgram(0);
+}

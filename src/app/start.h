@@ -1,0 +1,15 @@
+// Start of the application: the start-up of every subsystem in its fixed
+// order, then the application's own start (settings, screen library, toolkit
+// options, colours, the model table).
+#pragma once
+
+// Starts the subsystems below the application, in the order the toolkit
+// needs: runtime services, windows and menus, table engine, forms,
+// message boxes, dates.
+void StartSubsystems();
+
+// The application's start-up; run again after deleted records were removed.
+void StartApplication();
+
+// The normal end: colours reset, screen cleared, exit code 0.
+[[noreturn]] void EndApplication();

@@ -1,0 +1,111 @@
+#include "datetime/dates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/country.h"
+#include "core/errors.h"
+#include "forms/utils.h"
+#include "platform/clock.h"
+
+bool CenturyOn = false;
+
+namespace {
+
+// The BIOS rate as the run-time library's real holds it (1193180 / 65536).
+constexpr double kTicksPerSecond = 18.2064819;
+
+constexpr int kLongestSpan = 100 * 3600;  // the first span whose hours need 3 digits
+
+int CurrentCenturyYear() { return plat::Now().year / 100 * 100; }
+
+void BlanksToZeros(std::string& text) { std::replace(text.begin(), text.end(), ' ', '0'); }
+
+// month/day/year into the layout of DateFormat; the separators of the input
+// are "/" and the year is the last part.
+std::string Arrange(const std::string& month, const std::string& day, const std::string& year) {
+  switch (DateFormat) {
+    case 1: return year + "." + month + "." + day;
+    case 2: return day + "/" + month + "/" + year;
+    case 3: return day + "-" + month + "-" + year;
+    case 4:
+    case 5:
+    case 6: return day + "." + month + "." + year;
+    default: return month + "/" + day + "/" + year;
+  }
+}
+
+std::string TwoDigits(int value) {
+  std::string text = IntStr(value, 2);
+  BlanksToZeros(text);
+  return text;
+}
+
+}  // namespace
+
+void SetCenturyOn() { CenturyOn = true; }
+
+bool IsLeapYear(int year) {
+  if (year % 400 == 0) return true;
+  if (year % 4 != 0) return false;
+  return year % 100 != 0;
+}
+
+std::string DateFrom(int year, int month, int day) {
+  std::string monthText = IntStr(month, 2);
+  std::string dayText = IntStr(day, 2);
+  const int fullYear = year >= 0 && year < 100 ? year + CurrentCenturyYear() : year;
+  std::string yearText = IntStr(fullYear, 4);
+  if (year >= 0 && year < 100 && !CenturyOn) yearText = yearText.substr(yearText.size() - 2);
+  BlanksToZeros(monthText);
+  BlanksToZeros(dayText);
+  BlanksToZeros(yearText);
+
+  // Only four year digits fit the ten characters of a date.
+  const bool yearFits = fullYear >= 0 && fullYear <= 9999;
+  const bool accepted = yearFits && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+                        (month != 2 || day <= 28 || IsLeapYear(fullYear));
+  if (!accepted) {
+    RaiseError(220, "[DateFrom(" + yearText + "," + monthText + "," + dayText + ")]");
+    return BlankDate();
+  }
+  return Arrange(monthText, dayText, yearText);
+}
+
+std::string BlankDate() { return Arrange("  ", "  ", CenturyOn ? "    " : "  "); }
+
+std::string Today() {
+  const plat::DateTime now = plat::Now();
+  return DateFrom(CenturyOn ? now.year : now.year % 100, now.month, now.day);
+}
+
+std::string TimeString(double value, int kind) {
+  static const std::string kBlank = "  :  :  ";
+  if (std::isnan(value) || value < 0) return kBlank;
+  double seconds = 0;
+  switch (kind) {
+    case kHours: seconds = value * 3600; break;
+    case kMinutes: seconds = value * 60; break;
+    case kSeconds: seconds = value; break;
+    case kTicks: seconds = value / kTicksPerSecond; break;
+    default: return kBlank;
+  }
+  seconds = std::round(seconds);
+  if (seconds >= kLongestSpan) return "**:**:**";
+  const int total = static_cast<int>(seconds);
+  const int hours = total / 3600;
+  const int minutes = (total - hours * 3600) / 60;
+  return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(total % 60);
+}
+
+std::string TimeOfDay() { return TimeString(plat::BiosTicks(), kTicks); }
+
+void SyncBiosClock() {
+  // plat::BiosTicks() is derived from plat::Now(), the DOS time; there is no
+  // separate counter that could drift or be written.
+}
+
+void StartDates() {
+  CenturyOn = false;
+  SyncBiosClock();
+}

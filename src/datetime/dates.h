@@ -1,0 +1,66 @@
+// Dates and times as the system shows them: owns the century setting and
+// turns year, month and day into the date text of the current DateFormat
+// (forms, tables and reports all show dates this way), time spans and the
+// time of day into HH:MM:SS, and keeps the BIOS tick counter in step.
+#pragma once
+
+#include <string>
+
+// [off] Years are shown with four digits; off: two. Only SetCenturyOn
+// switches it (the date pictures and the table's date fields follow it).
+extern bool CenturyOn;
+
+// Date text layouts (DD, MM, YY two digits, YYYY four):
+//
+//   DateFormat   CenturyOn off   CenturyOn on
+//   0            MM/DD/YY        MM/DD/YYYY
+//   1            YY.MM.DD        YYYY.MM.DD
+//   2            DD/MM/YY        DD/MM/YYYY
+//   3            DD-MM-YY        DD-MM-YYYY
+//   4, 5, 6      DD.MM.YY        DD.MM.YYYY
+//
+// A DateFormat outside 0..6 is shown as 0.
+
+// CenturyOn := on. There is no way back.
+void SetCenturyOn();
+
+// Gregorian rule: every 4th year, but not every 100th unless every 400th.
+bool IsLeapYear(int year);
+
+// The date text in the current layout. A year below 100 is taken in the
+// current century (from today's date); the year then has two digits unless
+// CenturyOn is on. A year of 100 or more always shows four digits.
+// Accepts months 1..12 and days 1..31, with February limited to 28 days
+// outside leap years; no other calendar test is made (31 April passes).
+// Refused (and years above 9999 or below 0, which no layout can hold):
+// error 220 with "[DateFrom(" + year + "," + month + "," + day + ")]"
+// (zero-padded as in the date) through RaiseError, so a halt follows while
+// HaltOnError is on. The text returned then is BlankDate().
+std::string DateFrom(int year, int month, int day);
+
+// The empty date of the current layout: "  /  /  ", "  .  .    ", ...
+// (what a cleared date field holds).
+std::string BlankDate();
+
+// Today's date (plat::Now) as DateFrom gives it.
+std::string Today();
+
+// Kinds of span for TimeString.
+enum TimeKind : int { kHours = 0, kMinutes = 1, kSeconds = 2, kTicks = 3 };
+
+// The span `value` (in hours, minutes, seconds or BIOS ticks, by `kind`),
+// rounded to whole seconds, as "HH:MM:SS". A negative value, NaN or an
+// unknown kind gives the blank time "  :  :  "; a span of 100 hours or more
+// does not fit and gives "**:**:**".
+std::string TimeString(double value, int kind);
+
+// The time of day from the BIOS tick counter: TimeString(ticks, kTicks).
+std::string TimeOfDay();
+
+// Puts the BIOS tick counter in step with the DOS time of day. Here the
+// counter is computed from the same clock as the DOS time, so it is always
+// in step and cannot be set: nothing to do.
+void SyncBiosClock();
+
+// Start-up of the date module: CenturyOn off, the tick counter in step.
+void StartDates();

@@ -1,0 +1,312 @@
+#include "forms/pictures.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "forms/utils.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr std::size_t kMaxRangeText = 14;
+
+GetDescriptor* LastGet() { return GetAt(GetCount()); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (u >= 128 && u <= 154) ||
+         (u >= 160 && u <= 167);
+}
+
+bool In(char c, const std::string& set) { return set.find(c) != std::string::npos; }
+
+bool IsNumericType(uint8_t type) {
+  return type == GetByte || type == GetReal || type == GetWord || type == GetInteger ||
+         type == GetShortInt || type == GetLongInt;
+}
+
+// The characters of `text` from 1-based position `pos`, `n` long, padded
+// with blanks where the text is shorter.
+std::string Part(const std::string& text, std::size_t pos, std::size_t n) {
+  std::string s = pos - 1 < text.size() ? text.substr(pos - 1, n) : std::string();
+  s.resize(n, ' ');
+  return s;
+}
+
+struct DateParts {
+  std::size_t day, month, year, yearLength;
+};
+
+// Where day, month and year stand in a date text of the current format.
+DateParts DatePartPositions(bool century) {
+  const std::size_t yl = century ? 4 : 2;
+  if (DateFormat == 0) return {4, 1, 7, yl};
+  if (DateFormat == 1) return century ? DateParts{9, 6, 1, 4} : DateParts{7, 4, 1, 2};
+  return {1, 4, 7, yl};
+}
+
+bool IsLeap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
+
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// Limits of the integer GET types, as range texts.
+bool TypeLimits(uint8_t type, const char*& low, const char*& high) {
+  switch (type) {
+    case GetByte: low = "0"; high = "255"; return true;
+    case GetWord: low = "0"; high = "65535"; return true;
+    case GetInteger: low = "-32768"; high = "32767"; return true;
+    case GetShortInt: low = "-128"; high = "127"; return true;
+    case GetLongInt: low = "-2147483648"; high = "2147483647"; return true;
+    default: return false;
+  }
+}
+
+double DateNumber(const std::string& text, bool century) {
+  const DateParts p = DatePartPositions(century);
+  return ValReal(Part(text, p.year, p.yearLength) + Part(text, p.month, 2) + Part(text, p.day, 2));
+}
+
+double TimeNumber(const std::string& text) {
+  return ValReal(Part(text, 1, 2) + Part(text, 4, 2) + (text.size() > 5 ? Part(text, 7, 2) : ""));
+}
+
+}  // namespace
+
+bool IsPlaceholder(char c) {
+  return c == '9' || c == '#' || c == 'A' || c == 'a' || c == 'L' || c == 'Y' || c == '!' ||
+         c == 'X' || c == 'x';
+}
+
+std::string DatePicture() {
+  switch (DateFormat) {
+    case 0:
+    case 2: return CenturyOn ? "99/99/9999" : "99/99/99";
+    case 1: return CenturyOn ? "9999.99.99" : "99.99.99";
+    case 3: return CenturyOn ? "99-99-9999" : "99-99-99";
+    default: return CenturyOn ? "99.99.9999" : "99.99.99";
+  }
+}
+
+std::string TimePicture(int width) { return width == 5 ? "99:99" : "99:99:99"; }
+
+std::string RealPicture(int width, int decimals) {
+  std::string p(static_cast<std::size_t>(std::max(width, 0)), '#');
+  if (decimals > 0 && width - decimals >= 1) p[static_cast<std::size_t>(width - decimals - 1)] = DecimalChar;
+  return p;
+}
+
+bool IsLiteralAt(const GetDescriptor& get, int pos) {
+  // A memo GET's picture is only the command text of the memo editor.
+  if (get.Type == GetMemo || pos < 0 || static_cast<std::size_t>(pos) >= get.Picture.size())
+    return false;
+  return !IsPlaceholder(get.Picture[static_cast<std::size_t>(pos)]);
+}
+
+std::string WithLiterals(const GetDescriptor& get, std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (IsLiteralAt(get, static_cast<int>(i))) text[i] = get.Picture[i];
+  return text;
+}
+
+void PICTURE(const std::string& templ) {
+  GetDescriptor* get = LastGet();
+  if (get == nullptr) return;
+  switch (get->Type) {
+    case GetDate: return;
+    case GetTime:
+      if (!templ.empty() && (templ[0] == 'H' || templ[0] == 'h')) get->Decimals = 1;
+      return;
+    case GetReal:
+      if (templ.size() > 1 && (templ[1] == 'Z' || templ[1] == 'z')) {
+        get->PictureFunction = 'Z';
+        DisplayGet(get->Number, false, false);
+      }
+      return;
+    default: break;
+  }
+
+  std::string picture;
+  bool sized = false;  // the field takes the width of the picture
+  if (get->Type == GetMemo) {
+    picture = templ;
+  } else if (templ.empty() || templ[0] != '@') {
+    picture = templ;
+    sized = !templ.empty();
+  } else if (templ.size() >= 2) {
+    const char f = templ[1];
+    const char fu = UpChar(f);
+    get->PictureFunction = f;
+    if (fu != 'E' && fu != 'K' && fu != 'R' && fu != 'Z') {
+      picture = std::string(get->Width, f);
+      sized = true;
+    }
+    if (fu == 'R') get->Required = true;
+    if (templ.size() > 3) {
+      picture = templ.substr(3);
+      sized = true;
+    }
+  }
+  picture = picture.substr(0, 255);
+
+  if (plat::MaxAvail() < picture.size() + 1) {
+    plat::GotoXY(get->Column, get->Row);
+    get->Picture.clear();
+    RaiseError(217, "[PICTURE]");
+    return;
+  }
+  get->Picture = picture;
+  if (sized) {
+    get->Width = static_cast<uint8_t>(picture.size());
+    get->EndColumn = static_cast<uint16_t>(get->FieldColumn + get->Width - 1);
+  }
+  if (UpChar(get->PictureFunction) == 'Z') DisplayGet(get->Number, false, false);
+}
+
+void RANGE(const std::string& low, const std::string& high) {
+  GetDescriptor* get = LastGet();
+  if (get == nullptr) return;
+  switch (get->Type) {
+    case GetLogical:
+    case GetText:
+    case GetMemo: return;
+    default: break;
+  }
+  if (get->Type > GetMemo) return;
+  get->HasRange = true;
+  get->RangeLow = low.substr(0, kMaxRangeText);
+  get->RangeHigh = high.substr(0, kMaxRangeText);
+  const char* min = nullptr;
+  const char* max = nullptr;
+  if (!TypeLimits(get->Type, min, max)) return;
+  const double lo = ValReal(min), hi = ValReal(max);
+  // Both bounds are brought into the type, from either side.
+  for (std::string* bound : {&get->RangeLow, &get->RangeHigh}) {
+    const double v = ValReal(*bound);
+    if (v < lo) *bound = min;
+    if (v > hi) *bound = max;
+  }
+}
+
+bool CharAllowed(char ch, uint8_t type, char placeholder) {
+  const bool digitOrBlank = IsDigit(ch) || ch == ' ';
+  switch (type) {
+    case GetLogical:
+      if (!In(ch, LogicalLetters)) return false;
+      break;
+    case GetByte:
+    case GetWord:
+      if (!digitOrBlank) return false;
+      break;
+    case GetReal:
+      if (!digitOrBlank && ch != '-' && ch != DecimalChar) return false;
+      break;
+    case GetInteger:
+    case GetShortInt:
+    case GetLongInt:
+      if (!digitOrBlank && ch != '-') return false;
+      break;
+    case GetMemo: return false;  // its text is only "MEMO" or "memo"
+    default: break;
+  }
+  switch (placeholder) {
+    case '9': return digitOrBlank;
+    case '#': return digitOrBlank || ch == '-' || ch == DecimalChar;
+    case 'A':
+    case 'a': return IsLetter(ch);
+    case 'L': return In(ch, LogicalLetters);
+    case 'Y': {
+      const char u = UpChar(ch);
+      return u == NoChar || u == YesChar;
+    }
+    default: return true;
+  }
+}
+
+bool AcceptTypedChar(const GetDescriptor& get, int pos, char& ch) {
+  char placeholder = 0;
+  if (get.Type != GetMemo && pos >= 0 && static_cast<std::size_t>(pos) < get.Picture.size())
+    placeholder = get.Picture[static_cast<std::size_t>(pos)];
+  if (!CharAllowed(ch, get.Type, placeholder)) {
+    Bell();
+    return false;
+  }
+  if (placeholder == '!' || placeholder == 'A' || placeholder == 'Y' || get.PictureFunction == '!')
+    ch = UpChar(ch);
+  return true;
+}
+
+bool DateValid(const std::string& text) {
+  const DateParts p = DatePartPositions(CenturyOn);
+  const std::string day = Part(text, p.day, 2);
+  const std::string month = Part(text, p.month, 2);
+  const std::string year = Part(text, p.year, p.yearLength);
+  if (Blank(day) && Blank(month) && Blank(year)) return true;
+  bool ok = !Blank(day) && !Blank(month) && !Blank(year) && month >= "01" && month <= "12" &&
+            day >= "01" && day <= "31";
+  if (ok && month == "02" && day > "29") ok = false;
+  if (ok && day == "31" && (month == "04" || month == "06" || month == "09" || month == "11"))
+    ok = false;
+  if (ok && month == "02" && day == "29" && !IsLeap(ValInt(year))) ok = false;
+  if (ok && CenturyOn && RTrim(year).size() < 4) ok = false;
+  if (!ok) Bell();
+  return ok;
+}
+
+bool TimeValid(const std::string& text, bool hoursField) {
+  std::string t = text;
+  std::replace(t.begin(), t.end(), ' ', '0');
+  if (t.size() == 5) return t.substr(3, 2) <= "59" && (hoursField || t.substr(0, 2) <= "59");
+  if (t.size() == 8) return t.substr(3, 2) <= "59" && t.substr(6, 2) <= "59";
+  return true;
+}
+
+bool InRange(const GetDescriptor& get, const std::string& text) {
+  if (!get.HasRange) return true;
+  double value = 0, low = 0, high = 0;
+  if (IsNumericType(get.Type)) {
+    value = ValReal(text);
+    low = ValReal(get.RangeLow);
+    high = ValReal(get.RangeHigh);
+  } else if (get.Type == GetDate) {
+    const bool century = get.Width >= 10;
+    value = DateNumber(text, century);
+    low = DateNumber(get.RangeLow, century);
+    high = DateNumber(get.RangeHigh, century);
+  } else if (get.Type == GetTime) {
+    value = TimeNumber(text);
+    low = TimeNumber(get.RangeLow);
+    high = TimeNumber(get.RangeHigh);
+  } else if (get.Type == GetChar) {
+    return !text.empty() && In(text[0], get.RangeLow);
+  } else {
+    return true;
+  }
+  return low <= value && value <= high;
+}
+
+void ShowRangeMessage(const GetDescriptor& get) {
+  int row = MessageRow + (RowColMode ? 1 : 0);
+  row = std::clamp(row, 1, 25);
+  std::string text = "Reichweite = " + get.RangeLow;
+  if (get.Type != GetChar) text += " bis " + get.RangeHigh;
+  text += "   Taste drücken..."_cp;
+  // Kept on its own row: the row is all that is saved and put back.
+  text = text.substr(0, 80 - 18);
+
+  uint8_t saved[160];
+  const int offset = (row - 1) * 160;
+  ScreenToMemory(offset, saved, 80);
+  PutText(std::string(80, ' '), row, 1, SayColor);
+  PutText(text, row, 19, SayColor);
+  const plat::TextWindow w = plat::CurrentWindow();
+  plat::GotoXY(19 + static_cast<int>(text.size()) - w.left + 1, row - w.top + 1);
+  WaitKey();
+  while (KeyReady()) WaitKey();
+  MemoryToScreen(saved, offset, 80);
+}

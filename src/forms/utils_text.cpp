@@ -1,0 +1,236 @@
+// Texts, numbers and files of the forms utilities.
+#include "forms/utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/printer.h"
+
+namespace {
+
+constexpr size_t kMaxText = 255;
+
+void CutText(std::string& s) {
+  if (s.size() > kMaxText) s.resize(kMaxText);
+}
+
+void RemoveAll(std::string& s, char ch) { std::erase(s, ch); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The run-time library's integer conversion of what ValInt kept: one
+// optional "-", then digits only; false when invalid or beyond 32 bits.
+bool ParseLong(const std::string& s, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && s[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (!IsDigit(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return false;
+  value = v;
+  return true;
+}
+
+// The run-time library's real conversion of what ValReal kept: an optional
+// "-", digits, and at most one "." with digits on both sides.
+bool ParseReal(const std::string& s, double& value) {
+  size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+  size_t digitsBefore = 0, digitsAfter = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digitsBefore;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digitsAfter;
+    if (digitsAfter == 0) return false;
+  }
+  if (i != s.size() || digitsBefore == 0) return false;
+  double v = std::strtod(s.c_str(), nullptr);
+  // Beyond the 6-byte real's range the conversion fails.
+  if (!std::isfinite(v) || std::fabs(v) > 1.7e38) return false;
+  value = v;
+  return true;
+}
+
+void TrimLeadingBlanks(std::string& s) { s.erase(0, std::min(s.size(), s.find_first_not_of(' '))); }
+
+void CutAtBlank(std::string& s) {
+  size_t blank = s.find(' ');
+  if (blank != std::string::npos) s.resize(blank);
+}
+
+}  // namespace
+
+// ---- Texts -----------------------------------------------------------------
+
+std::string Replicate(char ch, int n) {
+  if (n < 1) return {};
+  return std::string(static_cast<size_t>(std::min(n, 255)), ch);
+}
+
+std::string Spaces(int n) { return Replicate(' ', n); }
+
+std::string LTrim(std::string_view s) {
+  size_t start = s.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string() : std::string(s.substr(start));
+}
+
+std::string RTrim(std::string_view s) { return TrimRight(s); }
+
+char UpChar(char ch) {
+  const auto c = static_cast<uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x84: return static_cast<char>(0x8E);  // ä
+    case 0x94: return static_cast<char>(0x99);  // ö
+    case 0x81: return static_cast<char>(0x9A);  // ü
+    case 0xA4: return static_cast<char>(0xA5);  // ñ
+    case 0x82: return static_cast<char>(0x90);  // é
+    case 0x86: return static_cast<char>(0x8F);  // å
+    case 0x87: return static_cast<char>(0x80);  // ç
+    case 0x91: return static_cast<char>(0x92);  // æ
+    default: return ch;
+  }
+}
+
+void UpperInPlace(std::string& s) {
+  for (char& c : s) c = UpChar(c);
+  if (CountryCode == 5) {
+    constexpr char kSharpS = static_cast<char>(0xE1);
+    for (size_t pos = s.find(kSharpS); pos != std::string::npos; pos = s.find(kSharpS, pos + 2)) {
+      s.replace(pos, 1, "SS");
+    }
+    CutText(s);
+  }
+}
+
+std::string Upper(std::string_view s) {
+  std::string copy(s);
+  UpperInPlace(copy);
+  return copy;
+}
+
+int CountChar(char ch, std::string_view s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), ch));
+}
+
+int NthCharPos(int n, char ch, std::string_view s) {
+  if (n < 1) return 0;
+  int seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ch && ++seen == n) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// ---- Numbers and text ------------------------------------------------------
+
+int16_t ValInt(std::string_view text) {
+  if (text.empty()) return 0;
+  std::string s(text);
+  TrimLeadingBlanks(s);
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  TrimLeadingBlanks(s);
+  RemoveAll(s, DecimalChar == '.' ? ',' : '.');
+  if (size_t dollar = s.find('$'); dollar != std::string::npos) s.erase(dollar, 1);
+  CutAtBlank(s);
+  size_t keep = 0;
+  while (keep < s.size() && (IsDigit(s[keep]) || s[keep] == '-')) ++keep;
+  s.resize(keep);
+  int64_t value = 0;
+  if (!ParseLong(s, value)) return 0;
+  return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+}
+
+double ValReal(std::string_view text) {
+  if (text.empty()) return 0;
+  std::string s(text);
+  RemoveAll(s, '$');
+  s.erase(0, std::min(s.size(), s.find_first_not_of(" +")));
+  if (!s.empty() && s[0] == '-') {
+    s.erase(0, std::min(s.size(), s.find_first_not_of(" +-")));
+    if (s.empty()) return 0;
+    if (s[0] == DecimalChar) s.insert(0, "0");
+    s.insert(0, "-");
+  }
+  if (DecimalChar == '.') {
+    RemoveAll(s, ',');
+  } else {
+    RemoveAll(s, '.');
+    if (size_t dec = s.find(DecimalChar); dec != std::string::npos) s[dec] = '.';
+  }
+  if (!s.empty() && s[0] == '.') s.insert(0, "0");
+  CutAtBlank(s);
+  size_t keep = 0;
+  while (keep < s.size() && (IsDigit(s[keep]) || s[keep] == '.' || (keep == 0 && s[keep] == '-'))) {
+    ++keep;
+  }
+  s.resize(keep);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  double value = 0;
+  return ParseReal(s, value) ? value : 0;
+}
+
+int32_t ValLong(std::string_view s) {
+  double v = std::clamp(ValReal(s), -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(std::trunc(v));
+}
+
+std::string RealStr(double value, int width, int decimals) {
+  width = std::clamp(width, 0, 255);
+  decimals = std::clamp(decimals, 0, 255);
+  if (!std::isfinite(value)) value = 0;
+  // Halves round away from zero, as the run-time library did (printf alone
+  // would round 2.5 to 2); no "-0.00" for tiny negative values.
+  if (decimals <= 15) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (std::fabs(scaled) < 4.5e15) {
+      value = std::round(scaled) / scale;
+      if (value == 0) value = 0;  // drops the sign of -0
+    }
+  }
+  // Room for 1.7e38 with 255 decimals and the padding.
+  char buf[700];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+  std::string s(buf);
+  if (DecimalChar != '.' && decimals > 0) {
+    if (size_t dot = s.find('.'); dot != std::string::npos) s[dot] = DecimalChar;
+  }
+  CutText(s);
+  return s;
+}
+
+std::string IntStr(int32_t value, int width) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, "%*ld", std::clamp(width, 0, 255), static_cast<long>(value));
+  return buf;
+}
+
+// ---- Files and printer -----------------------------------------------------
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  plat::SearchRec rec;
+  for (uint16_t rc = plat::FindFirst(name, 0x27, rec); rc == 0; rc = plat::FindNext(rec)) {
+    if ((rec.attributes & 0x18) == 0) return true;  // neither directory nor label
+  }
+  return false;
+}
+
+bool PrinterReady(int port) {
+  if (port < 1 || port > 4) port = 1;
+  const uint8_t status = plat::PrinterStatus(port);
+  return (status & 0x10) != 0 && (status & 0x20) == 0;
+}

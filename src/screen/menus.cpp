@@ -1,0 +1,328 @@
+#include "screen/menus.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/errors.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/system.h"
+#include "screen/library.h"
+#include "screen/windows.h"
+
+uint16_t MenuChoice = 0;
+char MenuKey = ' ';
+std::string MenuText;
+uint8_t MenuLastKey = 0;
+uint16_t MenuPreselect = 1;
+bool MenuEscape = true;
+MenuHookProc MenuHook = nullptr;
+uint8_t MenuColor = 0x70;
+
+namespace {
+
+constexpr int kMaxBarItems = 24;
+constexpr uint8_t kNumLock = 0x20;
+constexpr uint8_t kLockBits = 0xF0;
+constexpr uint8_t kRightTriangle = 16;
+
+struct MenuState {
+  uint8_t choice;  // kept in 8 bits, as the stack always did
+  char key;
+  std::string text;  // at most 80 characters
+  bool escape;
+  MenuHookProc hook;
+  uint8_t color;
+  uint16_t preselect;  // saved, never read back
+};
+std::vector<MenuState> gStack;
+
+struct Item {
+  int row = 0;
+  int hlLeft = 0, hlRight = 0;  // highlighted cells, on the screen
+  char hot = ' ';
+  std::string text;
+};
+
+enum class Action { Next, Prev, Choose, End, Escape, Letter };
+struct MenuInput {
+  Action action;
+  uint8_t code;
+};
+
+uint8_t* Screen() { return WinScreen != nullptr ? WinScreen : plat::VideoMemory(); }
+
+uint8_t* CellAt(int column, int row) {
+  return Screen() + static_cast<std::size_t>((row - 1) * plat::kScreenCols + column - 1) * 2;
+}
+uint8_t CharAt(int column, int row) { return CellAt(column, row)[0]; }
+uint8_t AttrAt(int column, int row) { return CellAt(column, row)[1]; }
+
+bool IsItemChar(uint8_t c) { return (c >= 33 && c <= 168) || (c >= 224 && c <= 240); }
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = LibUpChar(c);
+  return s;
+}
+
+std::vector<Item> FindVerticalItems(int left, int top, int right, int bottom, int shift) {
+  std::vector<Item> items;
+  const int l = std::max(left, 1), r = std::min(right, plat::kScreenCols);
+  for (int row = top - shift; row <= bottom - shift; ++row) {
+    if (row < 1 || row > plat::kScreenRows) continue;
+    int first = 0;
+    for (int c = l; c <= r && first == 0; ++c) {
+      const uint8_t ch = CharAt(c, row);
+      if (IsItemChar(ch) || ch == kRightTriangle) first = c;
+    }
+    if (first == 0) continue;
+    Item item;
+    item.row = row;
+    item.hlLeft = l;
+    item.hlRight = r;
+    const uint8_t reference = AttrAt(first, row);
+    int candidates = 0, candidate = 0;
+    for (int c = first + 1; c <= r; ++c)
+      if (AttrAt(c, row) != reference && IsItemChar(CharAt(c, row))) {
+        ++candidates;
+        candidate = c;
+      }
+    item.hot = LibUpChar(static_cast<char>(CharAt(candidates == 1 ? candidate : first, row)));
+    int c = l;
+    while (c <= plat::kScreenCols && !IsItemChar(CharAt(c, row))) ++c;
+    while (c <= plat::kScreenCols && CharAt(c, row) != ' ')
+      item.text += static_cast<char>(CharAt(c++, row));
+    item.text = Upper(item.text);
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::vector<Item> FindBarItems(int left, int top, int right, int shift) {
+  std::vector<Item> items;
+  const int row = top - shift;
+  if (row < 1 || row > plat::kScreenRows) return items;
+  const int l = std::max(left, 1), r = std::min(right, plat::kScreenCols);
+  for (int c = l; c <= r && static_cast<int>(items.size()) < kMaxBarItems;) {
+    if (!IsItemChar(CharAt(c, row))) {
+      ++c;
+      continue;
+    }
+    const int start = c;
+    while (c <= r && IsItemChar(CharAt(c, row))) ++c;
+    const int end = c - 1;
+    Item item;
+    item.row = row;
+    for (int k = start; k <= end; ++k) item.text += static_cast<char>(CharAt(k, row));
+    item.text = Upper(item.text);
+    int hot = start;
+    if (end < right) {
+      // No cell left of a run at the screen's edge: its last letter stands
+      // for the colour of the words.
+      const uint8_t reference = start > 1 ? AttrAt(start - 1, row) : AttrAt(end, row);
+      int candidates = 0, candidate = 0;
+      for (int k = start; k < end; ++k)
+        if (AttrAt(k, row) != reference) {
+          ++candidates;
+          candidate = k;
+        }
+      if (candidates == 1) hot = candidate;
+    }
+    item.hot = LibUpChar(static_cast<char>(CharAt(hot, row)));
+    item.hlLeft = std::max(start == left ? start : start - 1, 1);
+    item.hlRight = std::min(end + 1, plat::kScreenCols);
+    items.push_back(item);
+  }
+  return items;
+}
+
+// The highlight is drawn over a copy of the item's cells and removed by
+// writing the copy back.
+class Highlight {
+ public:
+  void Show(const Item& item) {
+    Hide();
+    item_ = &item;
+    const int count = item.hlRight - item.hlLeft + 1;
+    if (count <= 0) return;
+    saved_.resize(static_cast<std::size_t>(count) * 2);
+    CopyCells(CellAt(item.hlLeft, item.row), saved_.data(), static_cast<std::size_t>(count));
+    const bool invert = MenuColor == 0 || MonoDisplay;
+    const uint8_t attr = invert ? static_cast<uint8_t>(saved_[1] ^ 0x77) : MenuColor;
+    FillAttr(count, item.row, item.hlLeft, attr);
+  }
+  void Hide() {
+    if (item_ == nullptr) return;
+    if (!saved_.empty())
+      CopyCells(saved_.data(), CellAt(item_->hlLeft, item_->row), saved_.size() / 2);
+    saved_.clear();
+    item_ = nullptr;
+  }
+
+ private:
+  const Item* item_ = nullptr;
+  std::vector<uint8_t> saved_;
+};
+
+void ClearResults() {
+  MenuChoice = 0;
+  MenuKey = ' ';
+  MenuText.clear();
+}
+
+void Describe(const std::vector<Item>& items, std::size_t index) {
+  MenuChoice = static_cast<uint16_t>(index + 1);
+  MenuKey = items[index].hot;
+  MenuText = items[index].text.substr(0, 255);
+}
+
+void CallHook() {
+  if (MenuHook == nullptr) return;
+  const uint8_t color = MenuColor;
+  MenuHook();
+  MenuColor = color;
+  HideCursor();
+}
+
+MenuInput ReadMenuKey(bool bar) {
+  for (;;) {
+    if (!plat::EnhancedKeyboard())
+      plat::SetKeyboardFlags(static_cast<uint8_t>(plat::KeyboardFlags() & ~kNumLock));
+    const uint8_t key = WaitKey();
+    if (key == 0) {
+      switch (WaitKey()) {
+        case plat::scan::Up: return bar ? MenuInput{Action::End, 5} : MenuInput{Action::Prev, 5};
+        case plat::scan::Down:
+          return bar ? MenuInput{Action::End, 24} : MenuInput{Action::Next, 24};
+        case plat::scan::ShiftTab: return {Action::Prev, static_cast<uint8_t>(bar ? 19 : 5)};
+        case plat::scan::Left:
+          return bar ? MenuInput{Action::Prev, 19} : MenuInput{Action::End, 19};
+        case plat::scan::Right:
+          return bar ? MenuInput{Action::Next, 4} : MenuInput{Action::End, 4};
+        case plat::scan::PgUp: if (bar) return {Action::End, 18}; break;
+        case plat::scan::PgDn: if (bar) return {Action::End, 3}; break;
+        case plat::scan::Home: if (bar) return {Action::End, 1}; break;
+        case plat::scan::End: if (bar) return {Action::End, 26}; break;
+        default: break;
+      }
+      continue;
+    }
+    if (key == ' ' || key == 9) return {Action::Next, static_cast<uint8_t>(bar ? 4 : 24)};
+    if (key == 13) return {Action::Choose, 13};
+    if (key == 27) {
+      if (MenuEscape) return {Action::Escape, 27};
+      continue;
+    }
+    return {Action::Letter, static_cast<uint8_t>(LibUpChar(static_cast<char>(key)))};
+  }
+}
+
+}  // namespace
+
+void RunMenuShifted(int left, int top, int right, int bottom, int rowShift) {
+  ClearResults();
+  const bool bar = top == bottom;
+  const std::vector<Item> items = bar ? FindBarItems(left, top, right, rowShift)
+                                      : FindVerticalItems(left, top, right, bottom, rowShift);
+  if (items.empty()) {
+    ErrorBox(254, "FEHLER: Keine Menüwahl gefunden."_cp);
+    return;
+  }
+  const bool plainKeyboard = !plat::EnhancedKeyboard();
+  const uint8_t savedLocks = plat::KeyboardFlags() & kLockBits;
+
+  const std::size_t n = items.size();
+  std::size_t current = 0;
+  if (MenuPreselect > 0) current = std::min<std::size_t>(MenuPreselect, n) - 1;
+  Highlight highlight;
+  highlight.Show(items[current]);
+  HideCursor();
+  Describe(items, current);
+  CallHook();
+
+  bool chosen = false, escaped = false, barEnded = false;
+  for (;;) {
+    const MenuInput in = ReadMenuKey(bar);
+    MenuLastKey = in.code;
+    switch (in.action) {
+      case Action::Next:
+        current = (current + 1) % n;
+        highlight.Show(items[current]);
+        break;
+      case Action::Prev:
+        current = (current + n - 1) % n;
+        highlight.Show(items[current]);
+        break;
+      case Action::Choose: chosen = true; break;
+      case Action::End: (bar ? barEnded : chosen) = true; break;
+      case Action::Escape: escaped = true; break;
+      case Action::Letter:
+        for (std::size_t i = 0; i < n; ++i)
+          if (items[i].hot == static_cast<char>(in.code)) {
+            current = i;
+            highlight.Show(items[current]);
+            chosen = true;
+            break;
+          }
+        break;
+    }
+    Describe(items, current);
+    if (chosen || escaped || barEnded) break;
+    CallHook();
+  }
+  highlight.Hide();
+  if (escaped) {
+    ClearResults();
+  } else if (barEnded) {
+    highlight.Show(items[current]);
+  } else {
+    highlight.Show(items[current]);
+    Describe(items, current);
+    MenuPreselect = MenuChoice;
+    CallHook();
+  }
+  if (plainKeyboard)
+    plat::SetKeyboardFlags(static_cast<uint8_t>((plat::KeyboardFlags() & ~kLockBits) | savedLocks));
+  RestoreCursor();
+}
+
+void RunMenu(int left, int top, int right, int bottom) {
+  RunMenuShifted(left, top, right, bottom, LibRowsAsStored ? 0 : 1);
+}
+
+void MenuAt(int left, int top, int right, int bottom, int foreground, int background) {
+  MenuColor = static_cast<uint8_t>(foreground + 16 * background);
+  RunMenuShifted(left, top, right, bottom, 0);
+}
+
+void SetMenuHook(MenuHookProc hook) { MenuHook = hook; }
+
+void PushMenu() {
+  if (plat::MaxAvail() < 140) {
+    ErrorBox(217, "Arbeitsspeicher ungenügend [PushMenu]"_cp);
+    return;
+  }
+  gStack.push_back(MenuState{static_cast<uint8_t>(MenuChoice), MenuKey, MenuText.substr(0, 80),
+                             MenuEscape, MenuHook, MenuColor, MenuPreselect});
+  MenuPreselect = 1;
+  MenuHook = nullptr;
+}
+
+void PopMenu() {
+  if (gStack.empty()) {
+    ErrorBox(218, "Leeres Menü Stack [PopMenu]"_cp);
+    return;
+  }
+  const MenuState& s = gStack.back();
+  MenuChoice = s.choice;
+  MenuPreselect = s.choice;
+  MenuKey = s.key;
+  MenuText = s.text;
+  MenuEscape = s.escape;
+  MenuHook = s.hook;
+  MenuColor = s.color;
+  gStack.pop_back();
+}
+
+int MenuDepth() { return static_cast<int>(gStack.size()); }

@@ -1,0 +1,139 @@
+// Table files of the dBASE III layout (read, written, created) and of the
+// older dBASE II layout (read and updated only): the in-memory field
+// descriptor, the WorkArea record that describes one open table, and the
+// routines that work on whole files (open, create, close, header write).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+// ---- File format --------------------------------------------------------------
+// All numbers little-endian; n = number of fields.
+//
+// dBASE III (version 3, or 131 when a field is of type M):
+//   offset      size  content
+//   0           1     version: 3, or 131 with memo fields
+//   1           1     year of the last update - 1900 (2026 -> 126)
+//   2           1     month, 1..12
+//   3           1     day, 1..31
+//   4           4     record count (not trusted on open: the file size decides)
+//   8           2     header length: 32 * (n + 1) + 1
+//   10          2     record length: 1 + sum of the field lengths
+//   12          20    reserved, zero
+//   32 + 32k    32    field descriptor k + 1 (k = 0 .. n-1)
+//   32 + 32n    1     header terminator 13
+//   header len  ...   the records, record 1 first, record length bytes each
+//   end         1     end-of-file mark 26
+//
+// Field descriptor (32 bytes):
+//   0   11  name, upper case, at most 10 characters, zero-filled
+//   11  1   type letter C, D, L, M or N
+//   12  4   reserved, zero
+//   16  1   field length
+//   17  1   decimal count (0 but for N)
+//   18  14  reserved, zero
+//
+// Record: byte 0 deleted flag (blank live, "*" deleted), then the fields in
+// descriptor order, each exactly its length, as text. C left-aligned padded
+// with blanks; N right-aligned; D eight digits YYYYMMDD or 8 blanks (length
+// 8); L "T"/"F" (length 1); M first memo block, right-aligned (length 10).
+//
+// dBASE II (version 2): header length always 521; bytes 1..2 record count
+// (16-bit), 3 month, 4 day, 5 year - 1900, 6..7 record length; 16-byte
+// descriptors from offset 8 up to a byte 13 (name 0..10, type 11, length 12,
+// decimals 15). No memo fields.
+//
+// Memo file as created: one 512-byte block whose first 4 bytes hold 1 (the
+// next free block), the rest zero, then one byte 26 (513 bytes).
+
+inline constexpr int kMaxFields = 128;
+inline constexpr int kMaxHeader = 32 + kMaxFields * 32 + 1;  // 4129
+inline constexpr int kDbase2HeaderLength = 521;
+
+// One field in memory; also the entry type of the list handed to CreateDbf.
+struct FieldDesc {
+  std::string Name;    // at most 10 characters
+  char Type = ' ';     // C, D, L, M or N
+  uint8_t Length = 0;
+  uint8_t Decimals = 0;
+  uint16_t Offset = 0;  // first byte in the record; the deleted flag is byte 0
+};
+
+enum UpdateStateCode : uint8_t { Closed = 0, Clean = 1, Changed = 2, Appended = 3 };
+
+// One open table. The table-file fields come first; the work-area fields
+// (alias, field record, filter, memo link) follow.
+struct WorkArea {
+  std::string FileName;  // with extension; the full path is kept (up to 255)
+  uint8_t Header[32] = {};
+  bool HasMemo = false;
+  int16_t HeaderLength = 0;
+  uint16_t RecordLength = 0;
+  uint8_t NumFields = 0;
+  std::vector<FieldDesc> Fields;  // NumFields entries, file order
+  uint8_t UpdateState = Closed;
+  std::string LastUpdate;         // "MM/DD/YY"
+  uint8_t* RecordBuffer = nullptr;  // RecordLength bytes, one record in file form
+  int32_t RecordCount = 0;
+  int32_t RecordNo = 0;  // 0: no current record; RecordCount + 1: past the end
+  bool AtEof = false;
+  bool AtBof = false;
+  plat::FileHandle DbfFile = plat::kNoHandle;
+  bool IsVirtual = false;
+  uint8_t VirtualOp = 0;
+  int32_t VirtualRecNo = 0;
+
+  uint8_t OrderMode = 0;    // virtual tables: 0 FIFO, 1 LIFO, 2 INSERTION, 3 ASCENDING, 4 DESCENDING
+  uint8_t StorageKind = 0;  // virtual tables: 1 heap, 2 EMS, 3 extended memory
+  uint8_t* FieldBuffer = nullptr;  // the field record (caller's or owned)
+  uint16_t FieldBufferSize = 0;
+  bool OwnsFieldBuffer = false;
+  bool (*Filter)() = nullptr;  // true: the record is shown
+  std::string Alias;           // upper case, at most 10 characters
+  void* MemoInfo = nullptr;    // owned by the memo layer
+
+  // Four-digit year of LastUpdate, from the header's years-since-1900 byte
+  // at open (LastUpdate keeps only two digits).
+  int LastUpdateYear = 0;
+  // Storage behind RecordBuffer and an owned FieldBuffer.
+  std::vector<uint8_t> recordStore;
+  std::vector<uint8_t> fieldStore;
+
+  WorkArea() = default;
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+};
+
+// The virtual-table handler (no handler exists in this system; the slot
+// stays empty, so USE of a virtual table ends with 1101).
+extern void (*VirtualHandler)(WorkArea& area);
+
+// Pre: area.FileName holds the name (".DBF" is added when it has no
+// extension). Opens the file and loads its header; on failure ErrorNr is set
+// (DOS error, 210 not a table file / damaged header, 211 bad field type,
+// 217 no memory) and the area holds nothing open.
+void OpenDbf(WorkArea& area);
+
+// Writes a new empty table file with fields[0 .. fieldCount-1] (normalised in
+// place: upper-case names and types, fixed lengths of D, L, M, zero decimals
+// but for N) and, with a field of type M, a new memo file (".DBT"). `area` is
+// scratch; on return it holds nothing open. Errors: DOS errors, 211 bad type,
+// 220 more than 128 fields, 217 no memory. Nothing is written for 211/220.
+void CreateDbf(WorkArea& area, std::string_view fileName, uint8_t fieldCount, FieldDesc* fields);
+
+// Writes the header (and the end mark after appends) when the table changed,
+// closes the file and releases the buffers. On a file error it raises
+// "Datei:  name [CloseDbf(name)]" and keeps the file open.
+void CloseDbf(WorkArea& area);
+
+// Stores today's date and RecordCount into Header and writes its first 8
+// bytes at offset 0. The outcome is left in ErrorNr (nothing is raised).
+void WriteDbfHeader(WorkArea& area);
+
+// The memo file's base name: FileName without its extension ("X.DBF" -> "X").
+std::string MemoBaseName(std::string_view fileName);

@@ -1,0 +1,238 @@
+// Navigation over the visible records, in file order or, through the index
+// hooks, in the controlling index's order; and the services the index
+// engine calls back.
+#include "core/errors.h"
+#include "platform/cp437.h"
+#include "table/internal.h"
+#include "table/table.h"
+
+namespace table_detail {
+
+bool Indexed() { return IndexPresent && HasIndex && HasIndex(); }
+
+bool ReadAt(WorkArea& a, int32_t recNo) {
+  ErrorNr = 0;
+  GetDbfRecord(a, recNo);
+  if (ErrorNr != 0) return false;
+  RecordToFields();
+  return true;
+}
+
+void PastEnd(WorkArea& a, bool indexed) {
+  ClearRecord();
+  a.RecordNo = a.RecordCount + 1;
+  a.AtEof = true;
+  if (indexed && IndexSync) IndexSync();
+}
+
+bool Hidden(const WorkArea& a) {
+  if (HideDeleted && a.RecordBuffer && a.RecordBuffer[0] == '*') return true;
+  return a.Filter && !a.Filter();
+}
+
+}  // namespace table_detail
+
+using namespace table_detail;
+
+namespace {
+
+// A hook that is missing although the index engine says it is present acts
+// as "no further key".
+int32_t Call(int32_t (*hook)(), int32_t fallback) { return hook ? hook() : fallback; }
+bool Call(bool (*hook)()) { return hook && hook(); }
+void Call(void (*hook)()) {
+  if (hook) hook();
+}
+
+std::string GoText(const WorkArea& a, int32_t recNo, const char* op) {
+  return "Ungültige Datensatznr. = "_cp + std::to_string(recNo) + " " + Datenbank(a) + " [" + op + "]";
+}
+
+}  // namespace
+
+void GoTop() {
+  ErrorNr = 0;
+  if (NoTableOpen("GoTop")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordCount == 0) return;
+  const bool indexed = Indexed();
+  int32_t candidate = indexed ? Call(IndexTop, 1) : 1;
+  if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
+  while (!a.AtEof && ErrorNr == 0 && Hidden(a)) {
+    if (indexed) {
+      const int32_t next = Call(IndexNext, candidate);
+      // The same number again means there is no next key.
+      candidate = (Call(IndexEof) || next == candidate) ? a.RecordCount + 1 : next;
+    } else {
+      ++candidate;
+    }
+    if (candidate <= a.RecordCount) {
+      if (!ReadAt(a, candidate)) return;
+    } else {
+      PastEnd(a, indexed);
+    }
+  }
+  if (indexed) Call(IndexRememberKeys);
+}
+
+void GoBottom() {
+  ErrorNr = 0;
+  if (NoTableOpen("GoBottom")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordCount == 0) return;
+  const bool indexed = Indexed();
+  int32_t candidate = indexed ? Call(IndexBottom, a.RecordCount) : a.RecordCount;
+  if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
+  bool beginning = false;
+  while (!beginning && Hidden(a)) {
+    if (indexed) {
+      const int32_t prev = Call(IndexPrev, candidate);
+      beginning = Call(IndexBof) || prev == candidate;
+      candidate = prev;
+    } else {
+      --candidate;
+    }
+    if (candidate > 0 && !beginning) {
+      if (!ReadAt(a, candidate)) return;
+    } else {
+      // No visible record at all: end as past the last record.
+      beginning = true;
+      PastEnd(a, indexed);
+    }
+  }
+  if (indexed) Call(IndexRememberKeys);
+}
+
+void SKIP(int32_t n) {
+  ErrorNr = 0;
+  if (NoTableOpen("SKIP()")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.AtEof && n >= 0) {
+    RaiseError(212, Datenbank(a) + " is past EOF. [SKIP]");
+    return;
+  }
+  if (n == 0) {
+    if (a.RecordCount > 0) ReadAt(a, a.RecordNo);
+    return;
+  }
+  if (a.RecordCount == 0) {
+    a.AtBof = a.AtEof = true;
+    RaiseError(212, Datenbank(a) + " ist leer. [SKIP]");
+    return;
+  }
+  if (a.AtBof && n < 0) return;
+  a.AtBof = a.AtEof = false;
+  const bool indexed = Indexed();
+  int32_t counter = 0;
+  bool end = false;
+  while (counter != n && !end) {
+    int32_t candidate = 0;
+    if (n > 0) {
+      if (indexed) {
+        candidate = Call(IndexNext, a.RecordNo);
+        end = candidate == a.RecordNo;
+      } else {
+        candidate = a.RecordNo + 1;
+        if (candidate > a.RecordCount) {
+          end = true;
+          candidate = a.RecordCount;
+        }
+      }
+    } else {
+      if (indexed) {
+        candidate = Call(IndexPrev, a.RecordNo);
+        end = candidate == a.RecordNo;
+      } else {
+        candidate = a.RecordNo - 1;
+        if (candidate < 1) {
+          end = true;
+          candidate = 1;
+        }
+      }
+    }
+    if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
+    if (!Hidden(a)) counter += n > 0 ? 1 : -1;
+  }
+  if (end) {
+    if (n > 0) {
+      PastEnd(a, indexed);
+    } else {
+      GoTop();
+      a.AtBof = true;
+      if (indexed) Call(IndexSetBof);
+    }
+  }
+  if (indexed) Call(IndexRememberKeys);
+}
+
+void GO(int32_t recNo) {
+  ErrorNr = 0;
+  if (NoTableOpen("GO()")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordCount == 0) {
+    a.AtBof = a.AtEof = true;
+    ClearRecord();
+    RaiseError(212, GoText(a, recNo, "GO"));
+    return;
+  }
+  a.AtBof = a.AtEof = false;
+  if (recNo < 1 || recNo > a.RecordCount) {
+    a.RecordNo = a.RecordCount + 1;
+    a.AtEof = true;
+    RaiseError(212, GoText(a, recNo, "GO"));
+    return;
+  }
+  const bool indexed = Indexed();
+  if (ReadAt(a, recNo) && indexed) {
+    Call(IndexSync);
+    Call(IndexRememberKeys);
+  }
+}
+
+bool dEOF() {
+  if (NoTableOpen("dEOF")) return false;
+  return Indexed() ? Call(IndexEof) : CurrentWorkArea()->AtEof;
+}
+
+bool dBOF() {
+  if (NoTableOpen("dBOF")) return false;
+  return Indexed() ? Call(IndexBof) : CurrentWorkArea()->AtBof;
+}
+
+int32_t RecNo() {
+  if (NoTableOpen("RecNo")) return 0;
+  return CurrentWorkArea()->RecordNo;
+}
+
+int32_t RecCount() {
+  if (NoTableOpen("RecCount")) return 0;
+  return CurrentWorkArea()->RecordCount;
+}
+
+void Set_Filter_To(bool (*filter)()) {
+  if (NoTableOpen("Set_Filter_To")) return;
+  CurrentWorkArea()->Filter = filter;
+}
+
+int32_t TableRecNo() { return RecNo(); }
+int32_t TableRecCount() { return RecCount(); }
+std::string TableFileName() { return CurrentDbf(); }
+
+bool RecordVisible() {
+  const WorkArea* a = CurrentWorkArea();
+  return a && !Hidden(*a);
+}
+
+void TableGoRecord(int32_t& recNo) {
+  if (NoTableOpen("TableGoRecord")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (recNo > a.RecordCount) {
+    ClearRecord();
+    a.RecordNo = a.RecordCount + 1;
+    a.AtEof = true;
+  } else if (recNo >= 1) {
+    ReadAt(a, recNo);
+  } else {
+    RaiseError(212, GoText(a, recNo, "TableGoRecord"));
+  }
+}

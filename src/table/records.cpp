@@ -1,0 +1,492 @@
+// The record buffer (one record in file form), its field record (typed
+// values) and the operations that describe the fields.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/country.h"
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "forms/utils.h"
+#include "platform/cp437.h"
+#include "table/internal.h"
+#include "table/table.h"
+
+namespace {
+
+uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
+  return static_cast<uint32_t>(a.HeaderLength) +
+         static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
+}
+
+uint32_t ElementSize(const FieldDesc& f) {
+  switch (f.Type) {
+    case 'C': return f.Length + 1u;
+    case 'D': return 11;
+    case 'L': return 1;
+    case 'N': return f.Decimals > 0 ? 6 : 4;
+    case 'M': return 4;
+    default: return 0;
+  }
+}
+
+// The run-time library's Copy: 1-based, clipped to the text.
+std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
+  if (index < 1 || index > s.size()) return {};
+  return s.substr(index - 1, count);
+}
+
+std::string RightAligned(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string FixedText(double value, int decimals) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+// Optional sign, digits; anything else (blanks included) is no number.
+bool ParseInt(const std::string& s, int32_t& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+// Sign, digits, optional "." with digits, optional exponent.
+bool ParseReal(const std::string& s, double& out) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > start;
+  };
+  if (!digits()) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  if (i != s.size()) return false;
+  out = std::strtod(s.c_str(), nullptr);
+  return std::isfinite(out);
+}
+
+std::string WithoutLeadingBlanks(const std::string& s) {
+  const auto p = s.find_first_not_of(' ');
+  return p == std::string::npos ? std::string() : s.substr(p);
+}
+
+// Eight stored bytes YYYYMMDD in the date layout of DateFormat and CenturyOn.
+std::string DateTextOf(const std::string& stored) {
+  const std::string yyyy = stored.substr(0, 4), mm = stored.substr(4, 2), dd = stored.substr(6, 2);
+  const std::string y = CenturyOn ? yyyy : stored.substr(2, 2);
+  switch (DateFormat) {
+    case 1: return y + "." + mm + "." + dd;
+    case 2: return dd + "/" + mm + "/" + y;
+    case 3: return dd + "-" + mm + "-" + y;
+    case 4:
+    case 5:
+    case 6: return dd + "." + mm + "." + y;
+    default: return mm + "/" + dd + "/" + y;
+  }
+}
+
+// The date text of a field record element as eight stored bytes. A
+// two-digit year keeps the century of the date stored before (`previous`)
+// when that date has the same two year digits, so that a record read and
+// written back unchanged keeps its dates; otherwise the current century.
+std::string StoredDateOf(const std::string& text, const std::string& previous) {
+  static const char* const kBlank[] = {"        ", "          ", "  /  /  ", "  /  /    ",
+                                       "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    "};
+  if (text.empty()) return std::string(8, ' ');
+  for (const char* b : kBlank)
+    if (text == b) return std::string(8, ' ');
+  const std::size_t y = CenturyOn ? 4 : 2;
+  std::string year, month, day;
+  if (DateFormat == 0) {
+    year = Copy(text, 7, y), month = Copy(text, 1, 2), day = Copy(text, 4, 2);
+  } else if (DateFormat == 1) {
+    year = Copy(text, 1, y), month = Copy(text, y + 2, 2), day = Copy(text, y + 5, 2);
+  } else {
+    year = Copy(text, 7, y), month = Copy(text, 4, 2), day = Copy(text, 1, 2);
+  }
+  std::string joined = year + month + day;
+  if (joined.size() == 6) {
+    const bool sameYear = previous.size() >= 4 && previous.compare(2, 2, joined, 0, 2) == 0 &&
+                          std::isdigit(static_cast<unsigned char>(previous[0])) &&
+                          std::isdigit(static_cast<unsigned char>(previous[1]));
+    joined = (sameYear ? previous.substr(0, 2) : CurrentCentury()) + joined;
+  }
+  joined.resize(8, ' ');
+  return joined;
+}
+
+std::string BlankDateText() {
+  std::string t = CenturyOn ? "  /  /    " : "  /  /  ";
+  char sep = '/';
+  if (DateFormat == 1 || DateFormat == 4 || DateFormat == 5 || DateFormat == 6) sep = '.';
+  if (DateFormat == 3) sep = '-';
+  t[2] = t[5] = sep;
+  return t;
+}
+
+void PutText(uint8_t* element, const std::string& text, std::size_t capacity) {
+  const std::size_t n = std::min(text.size(), capacity);
+  element[0] = static_cast<uint8_t>(n);
+  std::memcpy(element + 1, text.data(), n);
+}
+
+std::string GetText(const uint8_t* element, std::size_t capacity) {
+  return std::string(reinterpret_cast<const char*>(element + 1),
+                     std::min<std::size_t>(element[0], capacity));
+}
+
+// Field number n valid for the current area; 220 otherwise.
+bool BadFieldNo(const WorkArea& a, uint8_t n, const char* op, bool zeroAllowed) {
+  if ((n == 0 && !zeroAllowed) || n > a.NumFields) {
+    RaiseError(220, "Ungültige Feldnr. ["_cp + op + "(" + std::to_string(n) + ")]");
+    return true;
+  }
+  return false;
+}
+
+uint32_t ElementOffset(const WorkArea& a, uint8_t n) {
+  uint32_t pos = 1;
+  for (uint8_t k = 1; k < n; ++k) pos += ElementSize(a.Fields[k - 1]);
+  return pos;
+}
+
+}  // namespace
+
+namespace table_detail {
+
+std::string Datenbank(const WorkArea& a) { return "Datenbank \"" + a.FileName + "\""; }
+
+}  // namespace table_detail
+
+void GetDbfRecord(WorkArea& a, int32_t recNo) {
+  if (recNo > a.RecordCount || recNo < 1) {
+    RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
+                        a.FileName + ")  [GetDbfRecord]");
+    return;
+  }
+  ActivityStep();
+  if (ReadProgress) ReadProgress();
+  a.AtEof = a.AtBof = false;
+  if (a.IsVirtual) {
+    a.VirtualOp = 3;
+    a.VirtualRecNo = recNo;
+    if (VirtualHandler) VirtualHandler(a);
+    return;
+  }
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
+  if (rc != 0) {
+    a.AtEof = true;
+  } else {
+    uint32_t got = 0;
+    rc = plat::Read(a.DbfFile, a.RecordBuffer, a.RecordLength, got);
+    // Fewer bytes than a record: the file is shorter than when it was opened.
+    if (rc == 0 && got < a.RecordLength) rc = 213;
+    if (rc == 0) a.RecordNo = recNo;
+  }
+  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
+}
+
+void PutDbfRecord(WorkArea& a, int32_t recNo) {
+  if (recNo < 1) {
+    // Record 0 and below would land in the header.
+    RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
+                        a.FileName + ")  [PutDbfRecord]");
+    return;
+  }
+  const bool append = recNo > a.RecordCount;
+  if (append) recNo = a.RecordCount + 1;
+  ActivityStep();
+  if (a.IsVirtual) {
+    a.VirtualOp = 8;
+    a.VirtualRecNo = recNo;
+    if (VirtualHandler) VirtualHandler(a);
+    return;
+  }
+  if (append) a.RecordCount = a.RecordNo = recNo;
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
+  if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
+  if (append) {
+    a.UpdateState = Appended;
+    if (rc == 0 && FlushAfterWrite) {
+      FlushDbf(a);
+      rc = ErrorNr;
+    }
+  } else {
+    if (a.UpdateState != Appended) a.UpdateState = Changed;
+    if (rc == 0 && FlushAfterWrite) {
+      ErrorNr = 0;
+      FlushFile(a.DbfFile);
+      rc = ErrorNr;
+    }
+  }
+  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
+}
+
+void PutDeletedFlag(WorkArea& a, int32_t recNo) {
+  if (recNo < 1) return;  // record 0 and below would land in the header
+  const bool beyond = recNo > a.RecordCount;
+  if (beyond) recNo = a.RecordCount = a.RecordNo = a.RecordCount + 1;
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
+  if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, 1);
+  if (beyond)
+    a.UpdateState = Appended;
+  else if (a.UpdateState != Appended)
+    a.UpdateState = Changed;
+  if (rc == 0 && FlushAfterWrite) {
+    ErrorNr = 0;
+    FlushFile(a.DbfFile);
+    rc = ErrorNr;
+  }
+  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + " [DeleteRec/RecallRec]");
+}
+
+void FlushDbf(WorkArea& a) {
+  ErrorNr = 0;
+  if (a.UpdateState == Changed || a.UpdateState == Appended) {
+    WriteDbfHeader(a);
+    if (ErrorNr == 0 && a.UpdateState == Appended) {
+      const uint8_t mark = 26;
+      ErrorNr = plat::Seek(a.DbfFile, RecordPosition(a, a.RecordCount + 1));
+      if (ErrorNr == 0) ErrorNr = plat::WriteExact(a.DbfFile, &mark, 1);
+    }
+  }
+  a.UpdateState = Clean;
+  if (ErrorNr == 0) FlushFile(a.DbfFile);
+}
+
+void RecordToFields() {
+  WorkArea* a = CurrentWorkArea();
+  if (!a || a->IsVirtual || !a->FieldBuffer || !a->RecordBuffer) return;
+  uint8_t* fr = a->FieldBuffer;
+  const uint8_t* rb = a->RecordBuffer;
+  fr[0] = rb[0] == '*' ? 1 : 0;
+  uint32_t pos = 1;
+  for (const FieldDesc& f : a->Fields) {
+    const uint32_t size = ElementSize(f);
+    if (pos + size > a->FieldBufferSize) break;
+    const std::string text(reinterpret_cast<const char*>(rb + f.Offset), f.Length);
+    uint8_t* e = fr + pos;
+    switch (f.Type) {
+      case 'C':
+        PutText(e, text, f.Length);
+        break;
+      case 'D': {
+        std::string stored = text.substr(0, 8);
+        stored.resize(8, ' ');
+        PutText(e, DateTextOf(stored), 10);
+        break;
+      }
+      case 'L':
+        e[0] = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
+        break;
+      case 'N':
+        if (f.Decimals > 0) {
+          double v = 0;
+          if (!ParseReal(WithoutLeadingBlanks(text), v)) v = 0;
+          const Real48 r(v);
+          std::memcpy(e, r.bytes, 6);
+          break;
+        }
+        [[fallthrough]];
+      case 'M': {
+        int32_t v = 0;
+        if (!ParseInt(WithoutLeadingBlanks(text), v)) v = 0;
+        const Int32LE i(v);
+        std::memcpy(e, i.bytes, 4);
+        break;
+      }
+      default: break;
+    }
+    pos += size;
+  }
+}
+
+void FieldsToRecord() {
+  WorkArea* a = CurrentWorkArea();
+  if (!a || a->IsVirtual || !a->FieldBuffer || !a->RecordBuffer) return;
+  const uint8_t* fr = a->FieldBuffer;
+  uint8_t* rb = a->RecordBuffer;
+  rb[0] = fr[0] != 0 ? '*' : ' ';
+  uint32_t pos = 1;
+  for (const FieldDesc& f : a->Fields) {
+    const uint32_t size = ElementSize(f);
+    if (pos + size > a->FieldBufferSize) break;
+    const uint8_t* e = fr + pos;
+    std::string out;
+    switch (f.Type) {
+      case 'C': out = GetText(e, f.Length); break;
+      case 'D':
+        out = StoredDateOf(GetText(e, 10),
+                           std::string(reinterpret_cast<const char*>(rb + f.Offset), f.Length));
+        break;
+      case 'L': out = e[0] != 0 ? "T" : "F"; break;
+      case 'M': {
+        Int32LE i;
+        std::memcpy(i.bytes, e, 4);
+        out = RightAligned(std::to_string(i.Get()), f.Length).substr(0, f.Length);
+        break;
+      }
+      case 'N': {
+        if (f.Decimals > 0) {
+          Real48 r;
+          std::memcpy(r.bytes, e, 6);
+          out = RightAligned(FixedText(r.Get(), f.Decimals), f.Length);
+        } else {
+          Int32LE i;
+          std::memcpy(i.bytes, e, 4);
+          out = RightAligned(std::to_string(i.Get()), f.Length);
+        }
+        if (out.size() > f.Length) out.assign(f.Length, '*');
+        break;
+      }
+      default: out.assign(f.Length, ' '); break;
+    }
+    out.resize(f.Length, ' ');
+    std::memcpy(rb + f.Offset, out.data(), f.Length);
+    pos += size;
+  }
+}
+
+void ClearRecord() {
+  if (NoTableOpen("ClearRecord")) return;
+  WorkArea* a = CurrentWorkArea();
+  if (a->IsVirtual && a->NumFields == 0) {
+    if (a->RecordBuffer) std::memset(a->RecordBuffer, 0, a->RecordLength);
+    return;
+  }
+  if (!a->FieldBuffer) return;
+  uint8_t* fr = a->FieldBuffer;
+  fr[0] = 0;
+  uint32_t pos = 1;
+  for (const FieldDesc& f : a->Fields) {
+    const uint32_t size = ElementSize(f);
+    if (pos + size > a->FieldBufferSize) break;
+    uint8_t* e = fr + pos;
+    switch (f.Type) {
+      case 'C': PutText(e, std::string(f.Length, ' '), f.Length); break;
+      case 'D': PutText(e, BlankDateText(), 10); break;
+      case 'L': e[0] = 0; break;
+      case 'N':
+      case 'M': std::memset(e, 0, size); break;  // 0 in both the Real48 and the integer form
+      default: break;
+    }
+    pos += size;
+  }
+}
+
+char FieldType(uint8_t n) {
+  if (NoTableOpen("FieldType()")) return ' ';
+  const WorkArea& a = *CurrentWorkArea();
+  if (BadFieldNo(a, n, "FieldType", false)) return ' ';
+  return a.Fields[n - 1].Type;
+}
+
+uint8_t FieldLen(uint8_t n) {
+  if (NoTableOpen("FieldLen()")) return 0;
+  const WorkArea& a = *CurrentWorkArea();
+  if (BadFieldNo(a, n, "FieldLen", false)) return 0;
+  const FieldDesc& f = a.Fields[n - 1];
+  if (f.Type == 'D') return CenturyOn ? 10 : 8;
+  return f.Length;
+}
+
+uint8_t FieldDec(uint8_t n) {
+  if (NoTableOpen("FieldDec()")) return 0;
+  const WorkArea& a = *CurrentWorkArea();
+  if (BadFieldNo(a, n, "FieldDec", false)) return 0;
+  return a.Fields[n - 1].Decimals;
+}
+
+void* FieldAddress(uint8_t n) {
+  if (NoTableOpen("FieldAddress()")) return nullptr;
+  WorkArea& a = *CurrentWorkArea();
+  if (BadFieldNo(a, n, "FieldAddress", true)) return nullptr;
+  if (!a.FieldBuffer) return nullptr;
+  if (n == 0) return a.FieldBuffer;
+  return a.FieldBuffer + ElementOffset(a, n);
+}
+
+std::string Field(uint8_t n) {
+  if (NoTableOpen("Field()")) return {};
+  const WorkArea& a = *CurrentWorkArea();
+  if (BadFieldNo(a, n, "Field", false)) return {};
+  return a.Fields[n - 1].Name;
+}
+
+uint8_t FieldNo(std::string_view name) {
+  if (NoTableOpen("FieldNo()")) return 0;
+  const WorkArea& a = *CurrentWorkArea();
+  std::string wanted = TrimRight(name).substr(0, 10);
+  for (char& c : wanted)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (uint8_t k = 0; k < a.NumFields; ++k)
+    if (a.Fields[k].Name == wanted) return static_cast<uint8_t>(k + 1);
+  return 0;
+}
+
+uint8_t FieldCount() {
+  if (NoTableOpen("FieldCount()")) return 0;
+  return CurrentWorkArea()->NumFields;
+}
+
+bool Deleted() {
+  if (NoTableOpen("Deleted")) return false;
+  const WorkArea& a = *CurrentWorkArea();
+  return a.FieldBuffer && a.FieldBuffer[0] != 0;
+}
+
+std::string FieldText(uint8_t n) {
+  const auto* e = static_cast<const uint8_t*>(FieldAddress(n));
+  if (!e || n == 0) return {};
+  const char type = FieldType(n);
+  const FieldDesc& f = CurrentWorkArea()->Fields[n - 1];
+  switch (type) {
+    case 'C': return GetText(e, f.Length);
+    case 'D': return GetText(e, 10);
+    case 'L': return std::string(1, e[0] != 0 ? YesChar : NoChar);
+    case 'M': {
+      Int32LE i;
+      std::memcpy(i.bytes, e, 4);
+      return i.Get() != 0 ? "MEMO" : "memo";
+    }
+    case 'N': {
+      if (f.Decimals > 0) {
+        Real48 r;
+        std::memcpy(r.bytes, e, 6);
+        std::string s = RightAligned(FixedText(r.Get(), f.Decimals), FieldLen(n));
+        if (DecimalChar != '.')
+          for (char& c : s)
+            if (c == '.') c = DecimalChar;
+        return s;
+      }
+      Int32LE i;
+      std::memcpy(i.bytes, e, 4);
+      return RightAligned(std::to_string(i.Get()), FieldLen(n));
+    }
+    default: return {};
+  }
+}

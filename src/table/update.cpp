@@ -1,0 +1,196 @@
+// Record updates of the current area: append, replace, delete, recall,
+// pack, and the last-update date.
+#include <string>
+
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "forms/utils.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "table/internal.h"
+#include "table/table.h"
+
+using namespace table_detail;
+
+void Append() {
+  ErrorNr = 0;
+  if (NoTableOpen("Append")) return;
+  WorkArea& a = *CurrentWorkArea();
+  FieldsToRecord();
+  const bool indexed = Indexed();
+  PutDbfRecord(a, a.RecordCount + 1);
+  RecordToFields();
+  if (indexed) {
+    if (IndexAppend) IndexAppend();
+    if (IndexRememberKeys) IndexRememberKeys();
+  }
+  a.RecordNo = a.RecordCount;
+  a.AtEof = a.AtBof = false;
+}
+
+void Replace() {
+  ErrorNr = 0;
+  if (NoTableOpen("Replace")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordNo < 1) {
+    RaiseError(212, Datenbank(a) + " ist leer. [REPLACE]");
+    return;
+  }
+  if (a.RecordNo > a.RecordCount) {
+    RaiseError(212, Datenbank(a) + " beim EOF angelangt. [REPLACE]");
+    return;
+  }
+  const bool indexed = Indexed();
+  FieldsToRecord();
+  PutDbfRecord(a, a.RecordNo);
+  RecordToFields();
+  if (indexed) {
+    if (IndexReplace) IndexReplace();
+    if (IndexRememberKeys) IndexRememberKeys();
+  }
+}
+
+namespace {
+
+void SetDeleted(const char* op, bool deleted) {
+  ErrorNr = 0;
+  if (NoTableOpen(op)) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordNo < 1 || a.RecordNo > a.RecordCount) return;
+  if (a.IsVirtual) {
+    a.VirtualOp = deleted ? 2 : 9;
+    if (VirtualHandler) VirtualHandler(a);
+    return;
+  }
+  if (a.FieldBuffer) a.FieldBuffer[0] = deleted ? 1 : 0;
+  a.RecordBuffer[0] = deleted ? '*' : ' ';
+  PutDeletedFlag(a, a.RecordNo);
+}
+
+uint8_t ReadKeyBoth() {
+  const uint8_t key = WaitKey();
+  if (key == 0) WaitKey();  // the scan code of an extended key
+  return key;
+}
+
+// Esc was pressed: true when the user answers "j".
+bool UserAbandons() {
+  plat::GotoXY(1, RowColMode ? MessageRow + 1 : MessageRow);
+  plat::WriteLn();
+  plat::Write("Packen abbrechen? [j/n] ");
+  for (;;) {
+    const uint8_t key = ReadKeyBoth();
+    if (key == 'j' || key == 'J') return true;
+    if (key == 'n' || key == 'N') return false;
+  }
+}
+
+}  // namespace
+
+void DeleteRec() { SetDeleted("DeleteRec", true); }
+void RecallRec() { SetDeleted("RecallRec", false); }
+
+void Pack() {
+  ErrorNr = 0;
+  if (NoTableOpen("Pack")) return;
+  WorkArea& a = *CurrentWorkArea();
+  if (a.RecordCount == 0) return;
+  if (a.IsVirtual) {
+    a.VirtualOp = 5;
+    if (VirtualHandler) VirtualHandler(a);
+    return;
+  }
+  const bool savedFlush = FlushAfterWrite;
+  FlushAfterWrite = false;
+  // Records move down in place, each written only over a deleted record or
+  // over one already copied further down, so every live record is on disk
+  // at every moment. Abandoning is offered only until the first move: after
+  // it the moved records also still stand at their old places.
+  int32_t kept = 0, w = 0;
+  bool moved = false;
+  for (int32_t i = 1; i <= a.RecordCount; ++i) {
+    if (EscapeEnabled && KeyReady()) {
+      const uint8_t key = ReadKeyBoth();
+      if (key == 27 && !moved && UserAbandons()) {
+        GoBottom();
+        FlushAfterWrite = savedFlush;
+        return;
+      }
+    }
+    ErrorNr = 0;
+    GetDbfRecord(a, i);
+    if (ErrorNr != 0) {
+      FlushAfterWrite = savedFlush;
+      return;
+    }
+    if (a.RecordBuffer[0] != '*') {
+      ++kept;
+      if (w != 0) {
+        PutDbfRecord(a, w);
+        if (ErrorNr != 0) {
+          FlushAfterWrite = savedFlush;
+          return;
+        }
+        ++w;
+        moved = true;
+      }
+    } else if (w == 0) {
+      w = i;
+    }
+  }
+  a.UpdateState = Appended;
+  FlushAfterWrite = savedFlush;
+
+  const uint8_t mark = 26;
+  uint16_t rc = plat::Seek(a.DbfFile, static_cast<uint32_t>(a.HeaderLength) +
+                                          static_cast<uint32_t>(kept) * a.RecordLength);
+  if (rc == 0) rc = plat::Truncate(a.DbfFile);
+  if (rc == 0) {
+    a.RecordCount = kept;  // the file now ends after the kept records
+    rc = plat::WriteExact(a.DbfFile, &mark, 1);
+  }
+  if (rc != 0) {
+    RaiseError(rc, "Fehler beim Packen von " + a.FileName);
+    return;
+  }
+  a.RecordCount = kept;
+  FlushDbf(a);
+  const uint16_t flushError = ErrorNr;
+  if (a.RecordCount > 0) {
+    ReadAt(a, 1);
+    a.RecordNo = 1;
+    a.AtEof = a.AtBof = false;
+  } else {
+    ClearRecord();
+    a.AtEof = a.AtBof = true;
+    a.RecordNo = 0;
+  }
+  if (flushError != 0) {
+    RaiseError(flushError, "Fehler beim Packen von " + a.FileName);
+    return;
+  }
+  if (a.HasMemo && PackMemo) {
+    ErrorNr = 0;
+    PackMemo();
+    if (ErrorNr != 0) return;
+  }
+  if (Indexed() && IndexReindex) IndexReindex();
+}
+
+std::string LUpdate() {
+  if (NoTableOpen("LUpdate")) return {};
+  const WorkArea& a = *CurrentWorkArea();
+  if (a.LastUpdate.size() < 8) return {};
+  const std::string mm = a.LastUpdate.substr(0, 2), dd = a.LastUpdate.substr(3, 2);
+  std::string yy = a.LastUpdate.substr(6, 2);
+  if (CenturyOn) yy = std::to_string(a.LastUpdateYear / 100) + yy;
+  switch (DateFormat) {
+    case 0: return mm + "/" + dd + "/" + yy;
+    case 1: return yy + "." + mm + "." + dd;
+    case 3: return dd + "-" + mm + "-" + yy;
+    case 4:
+    case 5:
+    case 6: return dd + "." + mm + "." + yy;
+    default: return dd + "/" + mm + "/" + yy;
+  }
+}

@@ -1,0 +1,220 @@
+#include "datetime/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/country.h"
+#include "core/errors.h"
+#include "platform/console.h"
+#include "testsupport.h"
+
+namespace {
+
+class DatesTest : public qxtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    qxtest::TempDirTest::SetUp();
+    HaltOnError = false;
+    ErrorNr = 0;
+    ErrorText.clear();
+  }
+};
+
+struct DateCase {
+  int format;
+  bool century;
+  int year, month, day;
+  std::string expected;
+};
+
+std::string Describe(const DateCase& c) {
+  return "DateFrom(" + std::to_string(c.year) + ", " + std::to_string(c.month) + ", " +
+         std::to_string(c.day) + ") with DateFormat " + std::to_string(c.format) +
+         (c.century ? ", century on" : ", century off");
+}
+
+void ExpectAccepted(const DateCase& c) {
+  DateFormat = static_cast<uint8_t>(c.format);
+  CenturyOn = c.century;
+  ErrorNr = 0;
+  EXPECT_EQ(DateFrom(c.year, c.month, c.day), c.expected) << Describe(c);
+  EXPECT_EQ(ErrorNr, 0) << Describe(c);
+}
+
+TEST_F(DatesTest, ShouldFollowTheGregorianLeapYearRule) {
+  const std::vector<std::pair<int, bool>> cases = {
+      {1900, false}, {2000, true}, {1988, true}, {2026, false},
+      {2024, true},  {2100, false}, {2400, true}, {1, false},
+  };
+  for (const auto& [year, leap] : cases) EXPECT_EQ(IsLeapYear(year), leap) << "year " << year;
+}
+
+TEST_F(DatesTest, ShouldLayOutDatesInEveryFormatWithAndWithoutTheCentury) {
+  const std::vector<DateCase> cases = {
+      {0, false, 26, 12, 21, "12/21/26"},   {0, true, 2026, 12, 21, "12/21/2026"},
+      {1, false, 26, 12, 21, "26.12.21"},   {1, true, 2026, 12, 21, "2026.12.21"},
+      {2, false, 26, 12, 21, "21/12/26"},   {2, true, 2026, 12, 21, "21/12/2026"},
+      {3, false, 26, 12, 21, "21-12-26"},   {3, true, 2026, 12, 21, "21-12-2026"},
+      {4, false, 26, 12, 21, "21.12.26"},   {4, true, 2026, 12, 21, "21.12.2026"},
+      {5, false, 26, 12, 21, "21.12.26"},   {5, true, 2026, 12, 21, "21.12.2026"},
+      {6, false, 26, 12, 21, "21.12.26"},   {6, true, 2026, 12, 21, "21.12.2026"},
+      // Single digits get a leading zero in every part.
+      {0, false, 7, 3, 5, "03/05/07"},      {1, true, 7, 3, 5, "2007.03.05"},
+      {5, true, 1, 1, 1, "01.01.2001"},     {5, false, 0, 1, 1, "01.01.00"},
+      // A format the forms never set is shown as format 0.
+      {9, true, 2026, 12, 21, "12/21/2026"},
+  };
+  for (const auto& c : cases) ExpectAccepted(c);
+}
+
+TEST_F(DatesTest, ShouldTakeTwoDigitYearsInTheCurrentCenturyAndKeepFourDigitYears) {
+  const std::vector<DateCase> cases = {
+      {5, false, 88, 2, 29, "29.02.88"},       {5, true, 88, 2, 29, "29.02.2088"},
+      {0, false, 1999, 12, 31, "12/31/1999"},  {5, false, 1900, 1, 31, "31.01.1900"},
+      {1, false, 123, 4, 5, "0123.04.05"},     {5, true, 9999, 12, 31, "31.12.9999"},
+      {5, false, 104, 2, 29, "29.02.0104"},  // the year 104, not 2004
+  };
+  for (const auto& c : cases) ExpectAccepted(c);
+}
+
+TEST_F(DatesTest, ShouldAcceptEveryDayUpTo31OutsideFebruary) {
+  const std::vector<DateCase> cases = {
+      {5, true, 2026, 4, 31, "31.04.2026"},
+      {5, true, 2024, 2, 30, "30.02.2024"},
+      {5, true, 2000, 2, 29, "29.02.2000"},
+      {5, true, 2026, 2, 28, "28.02.2026"},
+  };
+  for (const auto& c : cases) ExpectAccepted(c);
+}
+
+struct RefusedCase {
+  bool century;
+  int year, month, day;
+  std::string text;
+};
+
+TEST_F(DatesTest, ShouldRefuseImpossibleDatesWithError220AndTheirParts) {
+  DateFormat = 5;
+  const std::vector<RefusedCase> cases = {
+      {true, 2026, 2, 29, "[DateFrom(2026,02,29)]"},
+      {true, 1900, 2, 29, "[DateFrom(1900,02,29)]"},
+      {false, 26, 2, 29, "[DateFrom(26,02,29)]"},
+      {true, 26, 2, 29, "[DateFrom(2026,02,29)]"},
+      {true, 2026, 13, 1, "[DateFrom(2026,13,01)]"},
+      {true, 2026, 0, 5, "[DateFrom(2026,00,05)]"},
+      {true, 2026, 5, 0, "[DateFrom(2026,05,00)]"},
+      {true, 2026, 5, 32, "[DateFrom(2026,05,32)]"},
+      {false, 2026, 255, 255, "[DateFrom(2026,255,255)]"},
+      {true, 10000, 1, 1, "[DateFrom(10000,01,01)]"},  // no layout holds five year digits
+  };
+  for (const auto& c : cases) {
+    CenturyOn = c.century;
+    ErrorNr = 0;
+    ErrorText.clear();
+    const std::string result = DateFrom(c.year, c.month, c.day);
+    const std::string what = "DateFrom(" + std::to_string(c.year) + ", " + std::to_string(c.month) +
+                             ", " + std::to_string(c.day) + ")";
+    EXPECT_EQ(ErrorNr, 220) << what;
+    EXPECT_EQ(ErrorText, c.text) << what;
+    EXPECT_EQ(result, c.century ? "  .  .    " : "  .  .  ") << what;
+  }
+}
+
+TEST_F(DatesTest, ShouldHaltOnARefusedDateWhileHaltOnErrorIsOn) {
+  const auto r = qxtest::RunInChild(nullptr, [] {
+    HaltOnError = true;
+    DateFrom(2026, 2, 29);
+    plat::Write("weiter");
+  });
+  EXPECT_EQ(r.exitCode, 220);
+  EXPECT_NE(r.screen.find("Unzulässiger Parameter"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("[DateFrom(2026,02,29)]"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("weiter"), std::string::npos) << r.screen;
+}
+
+TEST_F(DatesTest, ShouldGiveTheBlankDateOfTheCurrentLayout) {
+  const std::vector<DateCase> cases = {
+      {0, false, 0, 0, 0, "  /  /  "}, {0, true, 0, 0, 0, "  /  /    "},
+      {1, false, 0, 0, 0, "  .  .  "}, {1, true, 0, 0, 0, "    .  .  "},
+      {2, true, 0, 0, 0, "  /  /    "}, {3, false, 0, 0, 0, "  -  -  "},
+      {3, true, 0, 0, 0, "  -  -    "}, {6, true, 0, 0, 0, "  .  .    "},
+  };
+  for (const auto& c : cases) {
+    DateFormat = static_cast<uint8_t>(c.format);
+    CenturyOn = c.century;
+    EXPECT_EQ(BlankDate(), c.expected) << Describe(c);
+  }
+}
+
+TEST_F(DatesTest, ShouldShowTodayInEveryFormat) {
+  const std::vector<DateCase> cases = {
+      {0, false, 0, 0, 0, "12/22/26"}, {0, true, 0, 0, 0, "12/22/2026"},
+      {1, false, 0, 0, 0, "26.12.22"}, {1, true, 0, 0, 0, "2026.12.22"},
+      {2, false, 0, 0, 0, "22/12/26"}, {2, true, 0, 0, 0, "22/12/2026"},
+      {3, false, 0, 0, 0, "22-12-26"}, {3, true, 0, 0, 0, "22-12-2026"},
+      {4, false, 0, 0, 0, "22.12.26"}, {4, true, 0, 0, 0, "22.12.2026"},
+      {5, false, 0, 0, 0, "22.12.26"}, {5, true, 0, 0, 0, "22.12.2026"},
+      {6, false, 0, 0, 0, "22.12.26"}, {6, true, 0, 0, 0, "22.12.2026"},
+  };
+  for (const auto& c : cases) {
+    DateFormat = static_cast<uint8_t>(c.format);
+    CenturyOn = c.century;
+    EXPECT_EQ(Today(), c.expected) << "Today() with DateFormat " << c.format
+                                   << (c.century ? ", century on" : ", century off");
+  }
+}
+
+TEST_F(DatesTest, ShouldSwitchTheCenturyOnForGood) {
+  DateFormat = 5;
+  StartDates();
+  EXPECT_EQ(Today(), "22.12.26");
+  SetCenturyOn();
+  SetCenturyOn();
+  EXPECT_TRUE(CenturyOn);
+  EXPECT_EQ(Today(), "22.12.2026");
+}
+
+struct TimeCase {
+  double value;
+  int kind;
+  std::string expected;
+};
+
+TEST_F(DatesTest, ShouldWriteSpansAsHoursMinutesAndSeconds) {
+  const std::vector<TimeCase> cases = {
+      {1.5, kHours, "01:30:00"},
+      {3661, kSeconds, "01:01:01"},
+      {18.2064819, kTicks, "00:00:01"},
+      {0, kSeconds, "00:00:00"},
+      {2.5, kMinutes, "00:02:30"},
+      {59.5, kSeconds, "00:01:00"},   // rounded to the nearest second
+      {59.49, kSeconds, "00:00:59"},
+      {655433, kTicks, "10:00:00"},  // the tick count of 10 o'clock
+      {23.999, kHours, "23:59:56"},
+      {359999, kSeconds, "99:59:59"},
+      {-1, kSeconds, "  :  :  "},
+      {-0.001, kHours, "  :  :  "},
+      {std::nan(""), kSeconds, "  :  :  "},
+      {10, 4, "  :  :  "},  // no such kind
+      {-1e9, 7, "  :  :  "},
+      {100, kHours, "**:**:**"},  // hours need three digits: no room
+      {1e300, kSeconds, "**:**:**"},
+      {HUGE_VAL, kTicks, "**:**:**"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TimeString(c.value, c.kind), c.expected)
+        << "TimeString(" << c.value << ", " << c.kind << ")";
+}
+
+TEST_F(DatesTest, ShouldTellTheTimeOfDayFromTheTickCounter) {
+  EXPECT_EQ(TimeOfDay(), "10:00:00");
+  plat::Delay(61 * 1000);
+  EXPECT_EQ(TimeOfDay(), "10:01:01");
+  SyncBiosClock();
+  EXPECT_EQ(TimeOfDay(), "10:01:01");
+}
+
+}  // namespace

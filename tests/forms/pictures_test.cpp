@@ -1,0 +1,270 @@
+// Picture templates, standard pictures, typed-character checks, date and time
+// validity, ranges and the range notice.
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "forms/gets.h"
+#include "forms/pictures.h"
+#include "forms/utils.h"
+#include "table/fieldrecord.h"
+#include "testsupport.h"
+
+namespace {
+
+using plat::headless::Text;
+
+class PicturesTest : public qxtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    StartFormsUtils();
+    StartGets();
+    HaltOnError = false;
+    SetBell(1000, 1, 25);
+  }
+};
+
+struct PictureCase {
+  uint8_t type;
+  uint8_t width;
+  const char* value;  // text variables only
+  const char* templ;
+  const char* picture;
+  const char* shown;
+  int fieldWidth;
+  bool required;
+};
+
+TEST_F(PicturesTest, ShouldShapeTheFieldByItsTemplate) {
+  const PictureCase cases[] = {
+      {GetText, 10, "abc", "@!", "!!!!!!!!!!", "abc       ", 10, false},
+      {GetText, 10, "", "@R 999-99", "999-99", "   -  ", 6, true},
+      {GetText, 9, "123456", "(999) 999", "(999) 999", "(234)    ", 9, false},
+      {GetText, 4, "12", "@9", "9999", "12  ", 4, false},
+      {GetText, 6, "ab", "@K", "", "ab    ", 6, false},
+      {GetText, 6, "ab", "@r", "", "ab    ", 6, true},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.templ);
+    PString<20> text;
+    text = c.value;
+    ClearGets();
+    SayGet(1, 3, "", &text, c.type, c.width, 0);
+    PICTURE(c.templ);
+    const GetDescriptor& g = *GetAt(1);
+    EXPECT_EQ(g.Picture, c.picture);
+    EXPECT_EQ(g.EndColumn - g.FieldColumn + 1, c.fieldWidth);
+    EXPECT_EQ(g.Required, c.required);
+    EXPECT_EQ(GetDisplayText(g), c.shown);
+  }
+}
+
+TEST_F(PicturesTest, ShouldKeepStandardPicturesOfDatesTimesAndReals) {
+  SetCountry(5);
+  PString<10> date, time;
+  Real48 real(0.0);
+  SayGet(1, 1, "", &date, GetDate, 0, 0);
+  PICTURE("@!");
+  EXPECT_EQ(GetAt(1)->Picture, "99.99.99");
+  SayGet(1, 2, "", &time, GetTime, 5, 3);
+  EXPECT_EQ(GetAt(2)->Decimals, 0);
+  PICTURE("HH:MM");
+  EXPECT_EQ(GetAt(2)->Picture, "99:99");
+  EXPECT_EQ(GetAt(2)->Decimals, 1);
+  SayGet(1, 3, "", &real, GetReal, 8, 2);
+  EXPECT_EQ(Text(1, 3, 8), "    0,00");
+  PICTURE("@Z");
+  EXPECT_EQ(GetAt(3)->Picture, "#####,##");
+  EXPECT_EQ(GetAt(3)->PictureFunction, 'Z');
+  EXPECT_EQ(Text(1, 3, 8), "        ");
+}
+
+TEST_F(PicturesTest, ShouldGiveTheDatePictureOfEveryFormat) {
+  struct Case {
+    int format;
+    const char* off;
+    const char* on;
+  };
+  const Case cases[] = {{0, "99/99/99", "99/99/9999"}, {1, "99.99.99", "9999.99.99"},
+                        {2, "99/99/99", "99/99/9999"}, {3, "99-99-99", "99-99-9999"},
+                        {4, "99.99.99", "99.99.9999"}, {5, "99.99.99", "99.99.9999"},
+                        {6, "99.99.99", "99.99.9999"}};
+  for (const Case& c : cases) {
+    SetDateFormat(c.format);
+    EXPECT_EQ(DatePicture(), c.off) << "format " << c.format;
+  }
+  SetCenturyOn();
+  for (const Case& c : cases) {
+    SetDateFormat(c.format);
+    EXPECT_EQ(DatePicture(), c.on) << "format " << c.format;
+  }
+  EXPECT_EQ(TimePicture(5), "99:99");
+  EXPECT_EQ(TimePicture(8), "99:99:99");
+  SetCountry(5);
+  EXPECT_EQ(RealPicture(8, 2), "#####,##");
+  EXPECT_EQ(RealPicture(4, 0), "####");
+}
+
+TEST_F(PicturesTest, ShouldAcceptTypedCharactersByTypeAndPlaceholder) {
+  SetCountry(5);
+  struct Case {
+    char ch;
+    uint8_t type;
+    char placeholder;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {'5', GetByte, 0, true},      {'-', GetByte, 0, false},     {'x', GetWord, 0, false},
+      {'-', GetInteger, 0, true},   {',', GetInteger, 0, false},  {',', GetReal, 0, true},
+      {'.', GetReal, 0, false},     {'J', GetLogical, 0, true},   {'T', GetLogical, 0, false},
+      {'r', GetLogical, 0, true},   {'x', GetText, '9', false},   {' ', GetText, '9', true},
+      {'-', GetText, '#', true},    {',', GetText, '#', true},    {'1', GetText, 'A', false},
+      {'\x84', GetText, 'a', true}, {'\xA5', GetText, 'A', true}, {'\xE1', GetText, 'A', false},
+      {'j', GetText, 'Y', true},    {'y', GetText, 'Y', false},   {'R', GetText, 'L', true},
+      {'%', GetText, '!', true},    {'%', GetText, '-', true},    {'%', GetChar, 0, true},       {'m', GetMemo, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CharAllowed(c.ch, c.type, c.placeholder), c.allowed)
+        << "char " << int(static_cast<unsigned char>(c.ch)) << " type " << int(c.type)
+        << " placeholder " << c.placeholder;
+}
+
+TEST_F(PicturesTest, ShouldRaiseTypedLettersWhereThePictureAsks) {
+  SetCountry(5);
+  struct Case {
+    const char* templ;
+    char typed;
+    char stored;
+  };
+  const Case cases[] = {{"!!!", '\x84', '\x8E'}, {"AAA", 'b', 'B'}, {"aaa", 'b', 'b'},
+                        {"YYY", 'j', 'J'},       {"XXX", 'b', 'b'}, {"@!", 'q', 'Q'}};
+  for (const Case& c : cases) {
+    PString<3> v;
+    ClearGets();
+    SayGet(1, 1, "", &v, GetText, 3, 0);
+    PICTURE(c.templ);
+    char ch = c.typed;
+    EXPECT_TRUE(AcceptTypedChar(*GetAt(1), 0, ch)) << c.templ;
+    EXPECT_EQ(ch, c.stored) << c.templ;
+  }
+  plat::headless::ClearTones();
+  char ch = 'x';
+  PICTURE("999");
+  EXPECT_FALSE(AcceptTypedChar(*GetAt(1), 0, ch));
+  EXPECT_EQ(plat::headless::Tones().size(), 1u);
+}
+
+TEST_F(PicturesTest, ShouldJudgeDates) {
+  struct Case {
+    int format;
+    bool century;
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {5, false, "29.02.88", true},    {5, false, "29.02.89", false}, {5, false, "31.04.88", false},
+      {5, false, "  .  .  ", true},    {5, false, "30.02.88", false}, {5, false, " 1.01.88", false},
+      {5, false, "01.13.88", false},   {5, false, "29.02.00", true},  {5, false, "01.01.  ", false},
+      {0, false, "02/29/88", true},    {0, false, "04/31/88", false}, {1, false, "88.02.29", true},
+      {5, true, "01.01.88  ", false},  {5, true, "29.02.1900", false}, {5, true, "29.02.2000", true},
+      {1, true, "2026.12.22", true},   {3, true, "31-06-2026", false},
+  };
+  for (const Case& c : cases) {
+    if (c.century) SetCenturyOn();
+    SetDateFormat(c.format);
+    EXPECT_EQ(DateValid(c.text), c.valid) << c.text << " format " << c.format;
+  }
+}
+
+TEST_F(PicturesTest, ShouldJudgeTimes) {
+  struct Case {
+    const char* text;
+    bool hours;
+    bool valid;
+  };
+  const Case cases[] = {{"12:75", false, false}, {"75:30", false, false}, {"75:30", true, true},
+                        {"99:30:00", false, true}, {"10:60:00", false, false},
+                        {"10:00:5 ", false, true}, {"  :  ", false, true}};
+  for (const Case& c : cases) EXPECT_EQ(TimeValid(c.text, c.hours), c.valid) << c.text;
+}
+
+TEST_F(PicturesTest, ShouldBringIntegerRangesIntoTheirType) {
+  struct Case {
+    uint8_t type;
+    const char* low;
+    const char* high;
+    const char* wantLow;
+    const char* wantHigh;
+  };
+  const Case cases[] = {{GetByte, "-5", "300", "0", "255"},
+                        {GetWord, "1", "70000", "1", "65535"},
+                        {GetInteger, "-40000", "40000", "-32768", "32767"},
+                        {GetShortInt, "-200", "5", "-128", "5"},
+                        {GetLongInt, "-3000000000", "1", "-2147483648", "1"},
+                        {GetReal, "-1e9", "123456789012345", "-1e9", "12345678901234"}};
+  for (const Case& c : cases) {
+    int32_t var = 0;  // wide enough for every type here but the real
+    Real48 real(0.0);
+    ClearGets();
+    SayGet(1, 1, "", c.type == GetReal ? static_cast<void*>(&real) : &var, c.type, 0, 0);
+    RANGE(c.low, c.high);
+    EXPECT_TRUE(GetAt(1)->HasRange);
+    EXPECT_EQ(GetAt(1)->RangeLow, c.wantLow) << int(c.type);
+    EXPECT_EQ(GetAt(1)->RangeHigh, c.wantHigh) << int(c.type);
+  }
+  PString<5> text;
+  ClearGets();
+  SayGet(1, 1, "", &text, GetText, 5, 0);
+  RANGE("a", "z");
+  EXPECT_FALSE(GetAt(1)->HasRange);
+}
+
+TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
+  SetCountry(5);
+  SetCenturyOn();
+  struct Case {
+    uint8_t type;
+    uint8_t width;
+    const char* low;
+    const char* high;
+    const char* text;
+    bool in;
+  };
+  const Case cases[] = {
+      {GetByte, 3, "10", "20", " 15", true},          {GetByte, 3, "10", "20", " 21", false},
+      {GetReal, 8, "0,5", "9,5", "    9,50", true},   {GetReal, 8, "0,5", "9,5", "    0,49", false},
+      {GetDate, 10, "01.01.2000", "31.12.2026", "22.12.2026", true},
+      {GetDate, 10, "01.01.2000", "31.12.2026", "01.01.2027", false},
+      {GetDate, 10, "01.01.2000", "31.12.2026", "31.12.1999", false},
+      {GetTime, 8, "08:00:00", "17:30:00", "17:30:00", true},
+      {GetTime, 8, "08:00:00", "17:30:00", "17:30:01", false},
+      {GetChar, 1, "JN", "", "J", true},               {GetChar, 1, "JN", "", "X", false},
+  };
+  for (const Case& c : cases) {
+    uint8_t var[16] = {};
+    ClearGets();
+    SayGet(1, 1, "", var, c.type, c.width, c.type == GetReal ? 2 : 0);
+    RANGE(c.low, c.high);
+    EXPECT_EQ(InRange(*GetAt(1), c.text), c.in) << c.text;
+  }
+}
+
+TEST_F(PicturesTest, ShouldShowTheRangeOnTheMessageRowAndPutTheRowBack) {
+  SayAt(1, 1, "Kopfzeile");
+  uint8_t value = 0;
+  SayGet(1, 5, "", &value, GetByte, 3, 0);
+  RANGE("10", "20");
+  std::string before, during;
+  plat::headless::Then([&] {
+    before = Text(1, 1, 18);
+    during = Text(19, 1, 62);
+  });
+  plat::headless::Type("x");
+  ShowRangeMessage(*GetAt(1));
+  EXPECT_EQ(before, std::string(18, ' '));
+  EXPECT_EQ(during, "Reichweite = 10 bis 20   Taste drücken..." + std::string(62 - 41, ' '));
+  EXPECT_EQ(Text(1, 1, 9), "Kopfzeile");
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/system.h"
+#include "tablehelpers.h"
+
+namespace {
+
+using namespace tabletest;
+using qxtest::ReadFile;
+using qxtest::WriteFile;
+
+class DbfTest : public TableTest {};
+
+uint16_t At16(const std::string& s, std::size_t i) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[i]) | static_cast<uint8_t>(s[i + 1]) << 8);
+}
+
+// ---- Real48 -----------------------------------------------------------------
+
+TEST(Real48Test, ShouldStoreKnownValuesInTheTurboPascalLayout) {
+  struct Case {
+    double value;
+    std::array<uint8_t, 6> bytes;
+  };
+  const std::vector<Case> cases = {
+      {0.0, {0, 0, 0, 0, 0, 0}},
+      {1.0, {0x81, 0, 0, 0, 0, 0}},
+      {-1.0, {0x81, 0, 0, 0, 0, 0x80}},
+      {0.5, {0x80, 0, 0, 0, 0, 0}},
+      {3.5, {0x82, 0, 0, 0, 0, 0x60}},
+      {10.0, {0x84, 0, 0, 0, 0, 0x20}},
+      {-0.0, {0, 0, 0, 0, 0, 0}},
+      {std::nan(""), {0, 0, 0, 0, 0, 0}},
+      {1e-50, {0, 0, 0, 0, 0, 0}},
+      {1e300, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {-HUGE_VAL, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    const Real48 r(c.value);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.bytes[i], c.bytes[i]) << "value " << c.value << " byte " << i;
+  }
+}
+
+TEST(Real48Test, ShouldRoundTripWithinFortyBitsOverTheWholeRange) {
+  for (double v = 3e-39; v < 1.6e38; v *= 1.37) {
+    for (double sign : {1.0, -1.0}) {
+      const double x = sign * v;
+      const double back = Real48(x).Get();
+      EXPECT_LE(std::fabs(back - x), std::fabs(x) * std::ldexp(1.0, -40)) << "value " << x;
+      // A Real48 value converts back to itself exactly.
+      EXPECT_EQ(Real48(back).Get(), back) << "value " << x;
+    }
+  }
+  for (double x : {0.01, 3.5, 123456.78, -99999999.99, 1.0 / 3.0})
+    EXPECT_EQ(std::round(Real48(x).Get() * 100) / 100, std::round(x * 100) / 100) << x;
+  // Ties go to the even mantissa.
+  const double tie = 1.0 + std::ldexp(1.0, -40);
+  EXPECT_EQ(Real48(tie).Get(), 1.0);
+  EXPECT_EQ(Real48(1.0 + 3 * std::ldexp(1.0, -40)).Get(), 1.0 + std::ldexp(1.0, -38));
+}
+
+// ---- CreateDbf ---------------------------------------------------------------
+
+TEST_F(DbfTest, ShouldCreateATableWithMemoFileByteForByte) {
+  WorkArea scratch;
+  FieldDesc fields[3] = {{"name", 'C', 10, 0, 0}, {"Ort", 'c', 22, 0, 0}, {"text", 'm', 0, 2, 0}};
+  CreateDbf(scratch, "kunden", 3, fields);
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  const std::string dbf = ReadFile("kunden.DBF");
+  ASSERT_EQ(dbf.size(), 130u);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 131);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[1]), 126);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[2]), 12);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[3]), 22);
+  EXPECT_EQ(dbf.substr(4, 4), std::string(4, '\0'));
+  EXPECT_EQ(At16(dbf, 8), 129);
+  EXPECT_EQ(At16(dbf, 10), 43);
+  EXPECT_EQ(dbf.substr(12, 20), std::string(20, '\0'));
+  EXPECT_EQ(dbf.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(dbf[43], 'C');
+  EXPECT_EQ(dbf[64 + 11], 'C');
+  EXPECT_EQ(dbf.substr(96, 11), std::string("TEXT\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(dbf[96 + 11], 'M');
+  EXPECT_EQ(static_cast<uint8_t>(dbf[96 + 16]), 10);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[96 + 17]), 0);
+  EXPECT_EQ(dbf[128], 13);
+  EXPECT_EQ(dbf[129], 26);
+  // The caller's entries come back normalised.
+  EXPECT_EQ(fields[1].Name, "ORT");
+  EXPECT_EQ(fields[2].Type, 'M');
+  EXPECT_EQ(fields[2].Length, 10);
+  EXPECT_EQ(fields[2].Decimals, 0);
+
+  std::string memo(512, '\0');
+  memo[0] = 1;
+  memo += '\x1A';
+  EXPECT_EQ(ReadFile("kunden.DBT"), memo);
+  EXPECT_EQ(scratch.DbfFile, plat::kNoHandle);
+  EXPECT_EQ(scratch.UpdateState, Closed);
+}
+
+TEST_F(DbfTest, ShouldGiveTheModelTableItsHeaderAndRecordLength) {
+  std::vector<FieldDesc> fields;
+  const int lengths[14] = {10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22, 20, 20};
+  for (int k = 0; k < 14; ++k) fields.push_back({"F" + std::to_string(k), 'C', uint8_t(lengths[k]), 0, 0});
+  for (int k = 0; k < 3; ++k) fields.push_back({"M" + std::to_string(k), 'M', 10, 0, 0});
+  WorkArea scratch;
+  CreateDbf(scratch, "QXMODELL", 17, fields.data());
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  const std::string dbf = ReadFile("QXMODELL.DBF");
+  EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 131);
+  EXPECT_EQ(At16(dbf, 8), 577);
+  EXPECT_EQ(At16(dbf, 10), 299);
+  EXPECT_EQ(dbf.size(), 578u);
+  EXPECT_EQ(ReadFile("QXMODELL.DBT").size(), 513u);
+}
+
+TEST_F(DbfTest, ShouldForceTheFixedLengthsOfDateLogicalAndMemo) {
+  FieldDesc fields[3] = {{"d", 'd', 3, 2, 0}, {"ok", 'L', 9, 1, 0}, {"betrag", 'N', 9, 2, 0}};
+  WorkArea scratch;
+  CreateDbf(scratch, "T", 3, fields);
+  ASSERT_EQ(ErrorNr, 0);
+  EXPECT_EQ(fields[0].Type, 'D');
+  EXPECT_EQ(fields[0].Length, 8);
+  EXPECT_EQ(fields[0].Decimals, 0);
+  EXPECT_EQ(fields[1].Length, 1);
+  EXPECT_EQ(fields[2].Decimals, 2);
+  const std::string dbf = ReadFile("T.DBF");
+  EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 3);
+  EXPECT_EQ(dbf[32 + 11], 'D');
+  EXPECT_EQ(static_cast<uint8_t>(dbf[32 + 16]), 8);
+  EXPECT_EQ(At16(dbf, 10), 1 + 8 + 1 + 9);
+  EXPECT_FALSE(std::filesystem::exists("T.DBT"));
+}
+
+TEST_F(DbfTest, ShouldRefuseABadTypeOrTooManyFieldsWithoutWritingAFile) {
+  FieldDesc bad[2] = {{"A", 'C', 5, 0, 0}, {"B", 'X', 5, 0, 0}};
+  WorkArea scratch;
+  CreateDbf(scratch, "BAD", 2, bad);
+  EXPECT_EQ(ErrorNr, 211);
+  EXPECT_EQ(ErrorText, "Field: B [X] in BAD.DBF is not a valid field type.");
+  EXPECT_FALSE(std::filesystem::exists("BAD.DBF"));
+
+  std::vector<FieldDesc> many(129, FieldDesc{"F", 'C', 1, 0, 0});
+  CreateDbf(scratch, "MANY", 129, many.data());
+  EXPECT_EQ(ErrorNr, 220);
+  EXPECT_EQ(ErrorText, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
+  EXPECT_FALSE(std::filesystem::exists("MANY.DBF"));
+}
+
+TEST_F(DbfTest, ShouldReportAFailedCreateAndAFailedMemoFile) {
+  FieldDesc fields[1] = {{"T", 'M', 10, 0, 0}};
+  WorkArea scratch;
+  plat::InjectFault(plat::FileOp::Create, 1, 5);
+  CreateDbf(scratch, "X", 1, fields);
+  EXPECT_EQ(ErrorNr, 5);
+  EXPECT_EQ(ErrorText, "Fehler beim Schreiben von X. [CreateDbf]");
+
+  plat::InjectFault(plat::FileOp::Create, 2, 5);
+  CreateDbf(scratch, "Y", 1, fields);
+  EXPECT_EQ(ErrorNr, 5);
+  EXPECT_EQ(ErrorText, "Erstellung unmöglich für Memo-Datei Y.DBT [CreateDbf]"_cp);
+  EXPECT_TRUE(std::filesystem::exists("Y.DBF"));
+}
+
+// ---- OpenDbf -------------------------------------------------------------------
+
+TEST_F(DbfTest, ShouldCountRecordsFromTheFileSizeNotTheHeader) {
+  std::vector<std::string> recs(12, " ABCDE");
+  WriteFile("MODELL.DBF", DbfBytes({{"NAME", 'C', 5}}, recs, 10));
+  WorkArea a;
+  a.FileName = "MODELL";
+  OpenDbf(a);
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  EXPECT_EQ(a.FileName, "MODELL.DBF");
+  EXPECT_EQ(a.RecordCount, 12);
+  EXPECT_EQ(a.RecordNo, 1);
+  EXPECT_FALSE(a.AtBof);
+  EXPECT_FALSE(a.AtEof);
+  EXPECT_EQ(a.LastUpdate, "12/31/99");
+  EXPECT_EQ(a.NumFields, 1);
+  EXPECT_EQ(a.Fields[0].Name, "NAME");
+  EXPECT_EQ(a.Fields[0].Offset, 1);
+  EXPECT_EQ(a.UpdateState, Clean);
+  const std::string before = ReadFile("MODELL.DBF");
+  CloseDbf(a);
+  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(ReadFile("MODELL.DBF"), before);  // only read: nothing written
+}
+
+TEST_F(DbfTest, ShouldOpenAnEmptyTableWithBothFlagsOn) {
+  std::string bytes = DbfBytes({{"NAME", 'C', 5}}, {});
+  bytes[1] = 126;
+  WriteFile("E.DBF", bytes);
+  WorkArea a;
+  a.FileName = "E.DBF";
+  OpenDbf(a);
+  ASSERT_EQ(ErrorNr, 0);
+  EXPECT_EQ(a.RecordCount, 0);
+  EXPECT_EQ(a.RecordNo, 0);
+  EXPECT_TRUE(a.AtBof && a.AtEof);
+  EXPECT_EQ(a.LastUpdate, "12/31/26");
+  CloseDbf(a);
+}
+
+TEST_F(DbfTest, ShouldReadAndUpdateADbase2Table) {
+  std::string s(521, '\0');
+  s[0] = 2;
+  s[1] = 1;
+  s[3] = 7;   // month
+  s[4] = 4;   // day
+  s[5] = 88;  // year
+  Le16(s, 6, 1 + 4 + 3);
+  std::memcpy(&s[8], "NAME", 4);
+  s[8 + 11] = 'C';
+  s[8 + 12] = 4;
+  std::memcpy(&s[24], "NR", 2);
+  s[24 + 11] = 'N';
+  s[24 + 12] = 3;
+  s[40] = 13;
+  s += " ABCD 12 WXYZ 34\x1A";
+  WriteFile("ALT.DBF", s);
+  WorkArea a;
+  a.FileName = "ALT";
+  OpenDbf(a);
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  EXPECT_EQ(a.HeaderLength, 521);
+  EXPECT_EQ(a.RecordCount, 2);
+  EXPECT_EQ(a.NumFields, 2);
+  EXPECT_EQ(a.Fields[1].Offset, 5);
+  EXPECT_EQ(a.LastUpdate, "07/04/88");
+  EXPECT_FALSE(a.HasMemo);
+  a.UpdateState = Changed;
+  CloseDbf(a);
+  ASSERT_EQ(ErrorNr, 0);
+  const std::string after = ReadFile("ALT.DBF");
+  EXPECT_EQ(static_cast<uint8_t>(after[5]), 126);
+  EXPECT_EQ(static_cast<uint8_t>(after[3]), 12);
+  EXPECT_EQ(static_cast<uint8_t>(after[4]), 22);
+  EXPECT_EQ(At16(after, 1), 2);
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<void(std::string&)> damage;
+  uint16_t error;
+};
+
+TEST_F(DbfTest, ShouldRefuseDamagedHeadersWithTheSystemsError) {
+  const std::string good = DbfBytes({{"NAME", 'C', 5}, {"NR", 'N', 3}}, {" ABCDE123"});
+  const std::vector<DamageCase> cases = {
+      {"version byte 48", [](std::string& s) { s[0] = 48; }, 210},
+      {"empty file", [](std::string& s) { s.clear(); }, 210},
+      {"five bytes", [](std::string& s) { s.resize(5); }, 210},
+      {"shorter than its header", [](std::string& s) { s.resize(90); }, 210},
+      {"header length above 4129", [](std::string& s) { Le16(s, 8, 5000); }, 210},
+      {"header length below 33", [](std::string& s) { Le16(s, 8, 20); }, 210},
+      {"header length 0", [](std::string& s) { Le16(s, 8, 0); }, 210},
+      {"record length 0", [](std::string& s) { Le16(s, 10, 0); }, 210},
+      {"record length too small", [](std::string& s) { Le16(s, 10, 4); }, 210},
+      {"record length too large", [](std::string& s) { Le16(s, 10, 200); }, 210},
+      {"no terminator", [](std::string& s) { s[96] = 'X'; }, 210},
+      {"field type X", [](std::string& s) { s[64 + 11] = 'X'; }, 211},
+      {"field type lower c", [](std::string& s) { s[32 + 11] = 'c'; }, 211},
+      {"dBASE II shorter than 521", [](std::string& s) { s[0] = 2; }, 210},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    WriteFile("D.DBF", bytes);
+    WorkArea a;
+    a.FileName = "D.DBF";
+    ErrorNr = 0;
+    OpenDbf(a);
+    EXPECT_EQ(ErrorNr, c.error) << c.what;
+    EXPECT_EQ(a.DbfFile, plat::kNoHandle) << c.what;
+    EXPECT_EQ(a.RecordBuffer, nullptr) << c.what;
+    EXPECT_TRUE(a.Fields.empty()) << c.what;
+    if (c.error == 210) {
+      EXPECT_EQ(ErrorText, "D.DBF ist keine dBASE Datei.") << c.what;
+    }
+  }
+}
+
+TEST_F(DbfTest, ShouldRefuseMoreThan128Descriptors) {
+  std::vector<Spec> fields(129, Spec{"F", 'C', 1});
+  WriteFile("W.DBF", DbfBytes(fields, {}));
+  WorkArea a;
+  a.FileName = "W.DBF";
+  OpenDbf(a);
+  EXPECT_EQ(ErrorNr, 210);
+
+  std::vector<Spec> most(128, Spec{"F", 'C', 1});
+  WriteFile("V.DBF", DbfBytes(most, {}));
+  WorkArea b;
+  b.FileName = "V.DBF";
+  OpenDbf(b);
+  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(b.NumFields, 128);
+  EXPECT_EQ(b.HeaderLength, 4129);
+  CloseDbf(b);
+}
+
+TEST_F(DbfTest, ShouldNameTheFileAndTheTypeOfABadField) {
+  std::string bytes = DbfBytes({{"NAME", 'C', 5}, {"NR", 'N', 3}}, {});
+  bytes[64 + 11] = 'X';
+  WriteFile("D.DBF", bytes);
+  WorkArea a;
+  a.FileName = "D.DBF";
+  OpenDbf(a);
+  EXPECT_EQ(ErrorText, "Field: NR [X] in D.DBF is not a valid field type.");
+}
+
+TEST_F(DbfTest, ShouldReportMissingFilesAndShortMemory) {
+  WorkArea a;
+  a.FileName = "FEHLT";
+  OpenDbf(a);
+  EXPECT_EQ(ErrorNr, 2);
+  EXPECT_EQ(ErrorText, "Fehler beim Öffnen von FEHLT.DBF [OpenDbf]"_cp);
+
+  WriteLetters("L.DBF", 2);
+  plat::SetMemoryBudget(4);
+  WorkArea b;
+  b.FileName = "L.DBF";
+  OpenDbf(b);
+  EXPECT_EQ(ErrorNr, 217);
+  EXPECT_EQ(ErrorText, "Speicher ungenügend zum Öffnen von L.DBF"_cp);
+  EXPECT_EQ(b.DbfFile, plat::kNoHandle);
+}
+
+TEST_F(DbfTest, ShouldKeepTheFileOpenWhenTheHeaderWriteFailsOnClose) {
+  WriteLetters("L.DBF", 2);
+  WorkArea a;
+  a.FileName = "L.DBF";
+  OpenDbf(a);
+  a.UpdateState = Appended;
+  plat::InjectFault(plat::FileOp::Write, 1, 5);
+  CloseDbf(a);
+  EXPECT_EQ(ErrorNr, 5);
+  EXPECT_EQ(ErrorText, "Datei:  L.DBF [CloseDbf(L.DBF)]");
+  EXPECT_NE(a.DbfFile, plat::kNoHandle);
+  CloseDbf(a);
+  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(a.DbfFile, plat::kNoHandle);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include <cstdio>
+#include <cstring>
+
+#include "forms/utils.h"
+#include "platform/files.h"
+#include "tablehelpers.h"
+
+namespace {
+
+using namespace tabletest;
+using qxtest::ReadFile;
+using qxtest::WriteFile;
+
+class RecordsTest : public TableTest {};
+
+// The field record element of field 1 as readable text: the text of C and
+// D, 0/1 for L, the number for N and M.
+std::string Element() {
+  const auto* e = static_cast<const uint8_t*>(FieldAddress(1));
+  const WorkArea& a = *CurrentWorkArea();
+  const FieldDesc& f = a.Fields[0];
+  switch (f.Type) {
+    case 'C':
+    case 'D': return std::string(reinterpret_cast<const char*>(e + 1), e[0]);
+    case 'L': return std::to_string(e[0]);
+    case 'N':
+      if (f.Decimals > 0) {
+        Real48 r;
+        std::memcpy(r.bytes, e, 6);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.4f", r.Get());
+        return buf;
+      }
+      [[fallthrough]];
+    default: {
+      Int32LE i;
+      std::memcpy(i.bytes, e, 4);
+      return std::to_string(i.Get());
+    }
+  }
+}
+
+std::string StoredField() {
+  const WorkArea& a = *CurrentWorkArea();
+  return std::string(reinterpret_cast<const char*>(a.RecordBuffer) + 1, a.Fields[0].Length);
+}
+
+struct ConversionCase {
+  Spec field;
+  std::string stored;
+  uint8_t dateFormat;
+  bool century;
+  std::string element;   // as Element() shows it
+  std::string storedBack;
+};
+
+TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
+  const std::vector<ConversionCase> cases = {
+      {{"C", 'C', 10}, "ABC       ", 0, false, "ABC       ", "ABC       "},
+      {{"C", 'C', 5}, "Äpfel"_cp, 0, false, "Äpfel"_cp, "Äpfel"_cp},
+      {{"N", 'N', 5}, "  123", 0, false, "123", "  123"},
+      {{"N", 'N', 5}, "  -12", 0, false, "-12", "  -12"},
+      {{"N", 'N', 5}, "123  ", 0, false, "0", "    0"},
+      {{"N", 'N', 5}, "     ", 0, false, "0", "    0"},
+      {{"N", 'N', 5}, "  1x3", 0, false, "0", "    0"},
+      {{"N", 'N', 8, 2}, "    3.50", 0, false, "3.5000", "    3.50"},
+      {{"N", 'N', 8, 2}, "   -0.25", 0, false, "-0.2500", "   -0.25"},
+      {{"N", 'N', 8, 2}, "  1.5E2 ", 0, false, "0.0000", "    0.00"},
+      {{"N", 'N', 8, 2}, "abc     ", 0, false, "0.0000", "    0.00"},
+      {{"N", 'N', 4, 2}, "12.5", 0, false, "12.5000", "****"},
+      {{"M", 'M', 10}, "         7", 0, false, "7", "         7"},
+      {{"M", 'M', 10}, "          ", 0, false, "0", "         0"},
+      {{"L", 'L', 1}, "T", 0, false, "1", "T"},
+      {{"L", 'L', 1}, "t", 0, false, "1", "T"},
+      {{"L", 'L', 1}, "y", 0, false, "1", "T"},
+      {{"L", 'L', 1}, "Y", 0, false, "1", "T"},
+      {{"L", 'L', 1}, "F", 0, false, "0", "F"},
+      {{"L", 'L', 1}, "?", 0, false, "0", "F"},
+      {{"D", 'D', 8}, "19991231", 4, true, "31.12.1999", "19991231"},
+      {{"D", 'D', 8}, "19991231", 0, false, "12/31/99", "19991231"},
+      {{"D", 'D', 8}, "20260105", 0, true, "01/05/2026", "20260105"},
+      {{"D", 'D', 8}, "19991231", 1, true, "1999.12.31", "19991231"},
+      {{"D", 'D', 8}, "19991231", 1, false, "99.12.31", "19991231"},
+      {{"D", 'D', 8}, "19991231", 2, false, "31/12/99", "19991231"},
+      {{"D", 'D', 8}, "19991231", 3, false, "31-12-99", "19991231"},
+      {{"D", 'D', 8}, "19991231", 6, true, "31.12.1999", "19991231"},
+      {{"D", 'D', 8}, "        ", 4, true, "  .  .    ", "        "},
+      {{"D", 'D', 8}, "        ", 0, false, "  /  /  ", "        "},
+  };
+  for (const auto& c : cases) {
+    WriteFile("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
+    DateFormat = c.dateFormat;
+    CenturyOn = c.century;
+    USE("K", nullptr, 0);
+    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    const std::string what = std::string(1, c.field.type) + " [" + c.stored + "]";
+    EXPECT_EQ(Element(), c.element) << what;
+    FieldsToRecord();
+    EXPECT_EQ(StoredField(), c.storedBack) << what;
+    USE("", nullptr, 0);
+  }
+}
+
+struct WriteCase {
+  Spec field;
+  std::string element;  // C and D: the text; N: the number
+  uint8_t dateFormat;
+  bool century;
+  std::string stored;
+};
+
+TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
+  const std::vector<WriteCase> cases = {
+      {{"C", 'C', 10}, "ABC", 0, false, "ABC       "},
+      {{"C", 'C', 3}, "ABCDEF", 0, false, "ABC"},
+      {{"N", 'N', 5}, "123456", 0, false, "*****"},
+      {{"N", 'N', 5}, "-1234", 0, false, "-1234"},
+      {{"N", 'N', 8, 2}, "3.5", 0, false, "    3.50"},
+      {{"N", 'N', 8, 2}, "2.005", 0, false, "    2.00"},
+      {{"N", 'N', 6, 3}, "123.25", 0, false, "******"},
+      {{"D", 'D', 8}, "01.02.03", 4, false, "20030201"},
+      {{"D", 'D', 8}, "01.02.2003", 4, true, "20030201"},
+      {{"D", 'D', 8}, "02/01/03", 0, false, "20030201"},
+      {{"D", 'D', 8}, "03.02.01", 1, false, "20030201"},
+      {{"D", 'D', 8}, "  -  -    ", 3, true, "        "},
+      {{"D", 'D', 8}, "", 3, true, "        "},
+      {{"D", 'D', 8}, "1.2.3", 4, false, "3.2.    "},
+  };
+  for (const auto& c : cases) {
+    const std::string blank(c.field.length, ' ');
+    WriteFile("K.DBF", DbfBytes({c.field}, {" " + blank}));
+    DateFormat = c.dateFormat;
+    CenturyOn = c.century;
+    USE("K", nullptr, 0);
+    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    auto* e = static_cast<uint8_t*>(FieldAddress(1));
+    if (c.field.type == 'N' && c.field.decimals > 0) {
+      const Real48 r(std::stod(c.element));
+      std::memcpy(e, r.bytes, 6);
+    } else if (c.field.type == 'N') {
+      const Int32LE i(std::stoi(c.element));
+      std::memcpy(e, i.bytes, 4);
+    } else {
+      e[0] = static_cast<uint8_t>(c.element.size());
+      std::memcpy(e + 1, c.element.data(), c.element.size());
+    }
+    FieldsToRecord();
+    EXPECT_EQ(StoredField(), c.stored) << c.field.type << " " << c.element;
+    USE("", nullptr, 0);
+  }
+}
+
+TEST_F(RecordsTest, ShouldKeepTheStoredCenturyOfAnUnchangedTwoDigitDate) {
+  WriteFile("K.DBF", DbfBytes({{"D", 'D', 8}}, {" 19991231"}));
+  DateFormat = 4;
+  CenturyOn = false;
+  USE("K", nullptr, 0);
+  EXPECT_EQ(FieldText(1), "31.12.99");
+  Replace();
+  EXPECT_EQ(ReadFile("K.DBF").substr(66, 8), "19991231");
+}
+
+TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
+  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}, {"OK", 'L', 1},
+                               {"TEXT", 'M', 10}, {"LEER", 'M', 10}, {"AM", 'D', 8}},
+                              {" Lok    12.50  17T         3          20261222"}));
+  DecimalChar = ',';
+  YesChar = 'J';
+  DateFormat = 5;
+  CenturyOn = true;
+  USE("K", nullptr, 0);
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  EXPECT_EQ(FieldText(1), "Lok ");
+  EXPECT_EQ(FieldText(2), "   12,50");
+  EXPECT_EQ(FieldText(3), "  17");
+  EXPECT_EQ(FieldText(4), "J");
+  EXPECT_EQ(FieldText(5), "MEMO");
+  EXPECT_EQ(FieldText(6), "memo");
+  EXPECT_EQ(FieldText(7), "22.12.2026");
+  EXPECT_EQ(FieldLen(7), 10);
+  CenturyOn = false;
+  EXPECT_EQ(FieldLen(7), 8);
+  EXPECT_EQ(FieldLen(1), 4);
+  EXPECT_EQ(FieldDec(2), 2);
+  EXPECT_EQ(FieldType(4), 'L');
+  EXPECT_EQ(Field(2), "PREIS");
+  EXPECT_EQ(FieldCount(), 7);
+  EXPECT_EQ(ErrorNr, 0);
+}
+
+TEST_F(RecordsTest, ShouldLocateFieldsAndRefuseBadFieldNumbers) {
+  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}}, {}));
+  USE("K", nullptr, 0);
+  auto* base = static_cast<uint8_t*>(FieldAddress(0));
+  EXPECT_EQ(base, CurrentWorkArea()->FieldBuffer);
+  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(1)), base + 1);
+  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(2)), base + 6);
+  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(3)), base + 12);
+  EXPECT_EQ(FieldNo("bez   "), 1);
+  EXPECT_EQ(FieldNo("nr"), 3);
+  EXPECT_EQ(FieldNo("xyz"), 0);
+  EXPECT_EQ(ErrorNr, 0);
+
+  struct Bad {
+    std::function<void()> call;
+    const char* text;
+  };
+  const std::vector<Bad> bad = {
+      {[] { FieldLen(4); }, "Ungültige Feldnr. [FieldLen(4)]"},
+      {[] { FieldType(0); }, "Ungültige Feldnr. [FieldType(0)]"},
+      {[] { FieldDec(9); }, "Ungültige Feldnr. [FieldDec(9)]"},
+      {[] { Field(0); }, "Ungültige Feldnr. [Field(0)]"},
+      {[] { FieldAddress(4); }, "Ungültige Feldnr. [FieldAddress(4)]"},
+  };
+  for (const auto& b : bad) {
+    ErrorNr = 0;
+    b.call();
+    EXPECT_EQ(ErrorNr, 220) << b.text;
+    EXPECT_EQ(ErrorText, plat::Utf8ToCp437(b.text));
+  }
+  EXPECT_EQ(FieldAddress(4), nullptr);
+  EXPECT_EQ(FieldText(9), "");
+}
+
+TEST_F(RecordsTest, ShouldRefuseRecordNumbersOutsideTheTable) {
+  WriteLetters("A.DBF", 3);
+  USE("A", nullptr, 0);
+  WorkArea& a = *CurrentWorkArea();
+  GO(2);
+  for (int32_t n : {0, 4, -1}) {
+    GetDbfRecord(a, n);
+    EXPECT_EQ(ErrorNr, 212);
+    EXPECT_EQ(ErrorText, "Ungültige Datensatznr. = "_cp + std::to_string(n) + " (" + a.FileName +
+                             ")  [GetDbfRecord]");
+    EXPECT_EQ(a.RecordNo, 2);
+    EXPECT_FALSE(a.AtEof || a.AtBof);
+  }
+  GetDbfRecord(a, 1234567);
+  EXPECT_NE(ErrorText.find("= 123456 ("), std::string::npos);
+}
+
+TEST_F(RecordsTest, ShouldAppendWhenWritingBeyondTheLastRecord) {
+  WriteLetters("A.DBF", 5);
+  USE("A", nullptr, 0);
+  WorkArea& a = *CurrentWorkArea();
+  std::memcpy(a.RecordBuffer, " NEU  ", 6);
+  PutDbfRecord(a, 1000);
+  ASSERT_EQ(ErrorNr, 0);
+  EXPECT_EQ(a.RecordCount, 6);
+  EXPECT_EQ(a.RecordNo, 6);
+  EXPECT_EQ(a.UpdateState, Appended);
+  CloseArea();
+  const std::string bytes = ReadFile("A.DBF");
+  EXPECT_EQ(bytes.substr(65 + 5 * 6, 7), " NEU  \x1A");
+}
+
+TEST_F(RecordsTest, ShouldFlushEveryWriteWhenAsked) {
+  WriteLetters("A.DBF", 2);
+  USE("A", nullptr, 0);
+  SetFlushOn();
+  ClearRecord();
+  Append();
+  // The header and the end mark are on disk at once, not only at close.
+  const std::string bytes = ReadFile("A.DBF");
+  EXPECT_EQ(bytes.size(), 65u + 3 * 6 + 1);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 3);
+  EXPECT_EQ(CurrentWorkArea()->UpdateState, Clean);
+  plat::InjectFault(plat::FileOp::Commit, 1, 5);
+  GO(1);
+  Replace();
+  EXPECT_EQ(ErrorNr, 5);
+  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + " [Replace/Append/PutDbfRecord]");
+}
+
+TEST_F(RecordsTest, ShouldReportATableShortenedByAnotherProgram) {
+  WriteLetters("A.DBF", 4);
+  USE("A", nullptr, 0);
+  std::filesystem::resize_file("A.DBF", 65 + 2 * 6 + 3);
+  GO(2);
+  EXPECT_EQ(ErrorNr, 0);
+  GO(3);
+  EXPECT_EQ(ErrorNr, 213);
+  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + "  [GetDbfRecord]");
+  EXPECT_EQ(RecNo(), 2);
+  GO(4);
+  EXPECT_EQ(ErrorNr, 213);
+  SKIP(1);
+  EXPECT_EQ(ErrorNr, 213);
+}
+
+TEST_F(RecordsTest, ShouldCallTheReadProgressHookBeforeEveryRead) {
+  static int reads = 0;
+  WriteLetters("A.DBF", 3);
+  USE("A", nullptr, 0);
+  ReadProgress = [] { ++reads; };
+  GoTop();
+  SKIP(2);
+  EXPECT_EQ(reads, 3);
+}
+
+}  // namespace

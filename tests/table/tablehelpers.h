@@ -1,0 +1,99 @@
+// Helpers for the table engine tests: a fixture with the error halt off and
+// the engine started, and an independent writer of table file bytes so that
+// tests do not depend on CreateDbf to build their input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/country.h"
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "table/table.h"
+#include "testsupport.h"
+
+namespace tabletest {
+
+class TableTest : public qxtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    HaltOnError = false;
+    ErrorNr = 0;
+    DateFormat = 0;
+    StartTableEngine();
+  }
+};
+
+struct Spec {
+  std::string name;
+  char type;
+  uint8_t length;
+  uint8_t decimals = 0;
+};
+
+inline void Le16(std::string& s, std::size_t at, uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+// A dBASE III file: header for `fields`, the given records (each the full
+// record bytes, deleted flag first), the end mark; header count `count`
+// (-1: the number of records).
+inline std::string DbfBytes(const std::vector<Spec>& fields, const std::vector<std::string>& records,
+                            int count = -1, uint8_t version = 0) {
+  bool memo = false;
+  uint32_t recLen = 1;
+  for (const auto& f : fields) {
+    recLen += f.length;
+    memo = memo || f.type == 'M';
+  }
+  const uint32_t headerLen = 32 * (static_cast<uint32_t>(fields.size()) + 1) + 1;
+  std::string s(headerLen, '\0');
+  s[0] = static_cast<char>(version ? version : (memo ? 131 : 3));
+  s[1] = 99;
+  s[2] = 12;
+  s[3] = 31;
+  const uint32_t n = count < 0 ? static_cast<uint32_t>(records.size()) : static_cast<uint32_t>(count);
+  Le16(s, 4, n & 0xFFFF);
+  Le16(s, 6, n >> 16);
+  Le16(s, 8, headerLen);
+  Le16(s, 10, recLen);
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const std::size_t d = 32 + 32 * k;
+    for (std::size_t i = 0; i < fields[k].name.size() && i < 10; ++i) s[d + i] = fields[k].name[i];
+    s[d + 11] = fields[k].type;
+    s[d + 16] = static_cast<char>(fields[k].length);
+    s[d + 17] = static_cast<char>(fields[k].decimals);
+  }
+  s[headerLen - 1] = 13;
+  for (const auto& r : records) s += r;
+  s += '\x1A';
+  return s;
+}
+
+// A table NAME.DBF with one C field of 5 characters; record r holds "R<r>"
+// padded; records whose number is in `deleted` carry the "*" flag.
+inline void WriteLetters(const std::string& file, int records, const std::vector<int>& deleted = {}) {
+  std::vector<std::string> recs;
+  for (int r = 1; r <= records; ++r) {
+    bool del = false;
+    for (int d : deleted) del = del || d == r;
+    std::string rec = std::string(del ? "*" : " ") + "R" + std::to_string(r);
+    rec.resize(6, ' ');
+    recs.push_back(rec);
+  }
+  qxtest::WriteFile(file, DbfBytes({{"NAME", 'C', 5}}, recs));
+}
+
+// The field record of a table of one C field of 5 characters.
+struct LettersRecord {
+  uint8_t deleted;
+  PString<5> name;
+};
+static_assert(sizeof(LettersRecord) == 7);
+
+}  // namespace tabletest
