@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/mainscreen.h"
 #include "app/start.h"
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -73,6 +74,8 @@ void RunKeyTest() {
 void RunProgram() {
   StartSubsystems();
   StartApplication();
+  ShowStartScreens();
+  CommandLoop();
   EndApplication();
 }
 

@@ -6,17 +6,24 @@
 #include "datetime/dates.h"
 #include "forms/utils.h"
 #include "platform/console.h"
+#include "screen/library.h"
 #include "screen/messages.h"
 #include "screen/windows.h"
 #include "table/table.h"
 
 namespace {
 
+void OpenScreenLibrary() {
+  OpenLibrary(1, ConfigRecord.ColorScreen == 1 ? "COLOR.LIB" : "MONO.LIB", true);
+}
+
 void SetToolkitOptions() {
   SetDeletedOn();
+  ShiftLibraryRows();
   SetCenturyOn();
   SetHaltOnErrorOff();
   SetCountry(5);
+  ShiftLibraryRows();
   SetRowColMode(0);
   SetBell(1000, 2, 25);
   CursorOff();
@@ -25,6 +32,18 @@ void SetToolkitOptions() {
   ActivityAt(1, 1);
   ActivityOn();
   ExplodeDelay = 10;
+  SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
+}
+
+void SetScreenColors() {
+  if (ConfigRecord.ColorScreen == 0) {
+    SetMonoDisplay();
+    return;
+  }
+  SetColors(0, 7, 7, 0);
+  SetActiveColor(7, 0);
+  SetMessageColors(7, 5, 15, 5);
+  SetProgressColors(7, 4, 0, 4);
 }
 
 void OpenModelTable() {
@@ -47,7 +66,9 @@ void StartSubsystems() {
 void StartApplication() {
   plat::ClrScr();
   ReadConfig();
+  OpenScreenLibrary();
   SetToolkitOptions();
+  SetScreenColors();
   OpenModelTable();
   // The activity indicator's cell stands out from the title row.
   ColorArea(1, 1, 1, 0, 7);

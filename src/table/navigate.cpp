@@ -107,6 +107,12 @@ void SKIP(int32_t n) {
   ErrorNr = 0;
   if (NoTableOpen("SKIP()")) return;
   WorkArea& a = *CurrentWorkArea();
+  // An empty table says so before "past EOF", although both flags are on.
+  if (a.RecordCount == 0 && n != 0) {
+    a.AtBof = a.AtEof = true;
+    RaiseError(212, Datenbank(a) + " ist leer. [SKIP]");
+    return;
+  }
   if (a.AtEof && n >= 0) {
     RaiseError(212, Datenbank(a) + " is past EOF. [SKIP]");
     return;

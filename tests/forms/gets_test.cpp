@@ -6,6 +6,7 @@
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "forms/pictures.h"
+#include "forms/readgets.h"
 #include "forms/utils.h"
 #include "platform/system.h"
 #include "table/fieldrecord.h"
@@ -232,6 +233,22 @@ TEST_F(GetsTest, ShouldRunAFieldPastColumn80OntoTheNextRow) {
   SayGet(75, 3, "", &text, GetText, 10, 0);
   EXPECT_EQ(Text(75, 3, 6), "ABCDEF");
   EXPECT_EQ(Text(1, 4, 5), "GHIJ ");
+}
+
+TEST_F(GetsTest, ShouldSurviveDeclarationsOutsideTheScreenAndBadArguments) {
+  PString<255> text;
+  text = std::string(255, 'x');
+  SayGet(80, 25, std::string(255, 'p'), &text, GetText, 255, 0);
+  PICTURE(std::string(300, '9'));
+  EXPECT_EQ(GetAt(1)->Width, 255);
+  uint8_t byte = 0;
+  SayGet(1, 1, "", &byte, 200, 3, 0);
+  EXPECT_EQ(ErrorNr, 220);
+  SayGet(1, 1, "", nullptr, GetByte, 3, 0);
+  EXPECT_EQ(GetCount(), 1);
+  plat::headless::Type("12\x17");
+  ReadGets();
+  EXPECT_EQ(text.str().substr(0, 3), "12x");
 }
 
 }  // namespace

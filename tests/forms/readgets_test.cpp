@@ -110,6 +110,7 @@ TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
     ReadGets();
     EXPECT_EQ(SGResult, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(var), c.stored.size()), c.stored);
+    EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   }
   EXPECT_EQ(Tones(), 0);
 }
@@ -143,6 +144,27 @@ TEST_F(ReadGetsTest, ShouldEditWithTheEditingKeys) {
     Type(c.keys + kCtrlW);
     ReadGets();
     EXPECT_EQ(text.str(), c.stored) << "keys " << c.keys;
+    EXPECT_EQ(plat::headless::PendingKeys(), 0u) << "keys " << c.keys;
+  }
+}
+
+TEST_F(ReadGetsTest, ShouldPlaceOrClearByThePictureFunction) {
+  struct Case {
+    const char* templ;
+    std::string keys;
+    const char* stored;
+  };
+  const Case cases[] = {{"@E", "c", "abc  "},     {"@K", "z", "z    "},   {"@k", "z", "zb   "},
+                        {"@!", "q", "Qb   "},     {"@R", "", "ab   "}, {"", kCtrlF + "x", "ax   "}};
+  for (const Case& c : cases) {
+    PString<5> text;
+    text = "ab   ";
+    SayGet(1, 1, "", &text, GetText, 5, 0);
+    PICTURE(c.templ);
+    Type(c.keys + kCtrlW);
+    ReadGets();
+    EXPECT_EQ(text.str(), c.stored) << c.templ;
+    EXPECT_EQ(plat::headless::PendingKeys(), 0u) << c.templ;
   }
 }
 

@@ -87,13 +87,15 @@ class LibraryTest : public qxtest::TempDirTest {
     return s != nullptr && s->IsOpen;
   }
   // A notice waits for a key: the typed key is gone and the text stands on row 1.
+  // (A long notice goes on on row 2.)
   static void ExpectNotice(const std::string& text) {
     EXPECT_EQ(PendingKeys(), 0u) << "no notice waited for a key";
-    EXPECT_NE(Row(1).find(text), std::string::npos) << Row(1);
+    EXPECT_NE((Row(1) + Row(2)).find(text), std::string::npos) << Row(1);
   }
-  static void ExpectSilence() {
+  // Nothing drawn, nothing said: the typed key is still there.
+  static void ExpectSilence(const std::string& screenBefore) {
     EXPECT_EQ(PendingKeys(), 1u) << Row(1);
-    EXPECT_EQ(Row(1).find("Fehler"), std::string::npos) << Row(1);
+    EXPECT_EQ(plat::headless::Screen(), screenBefore);
   }
 };
 
@@ -179,8 +181,7 @@ TEST_F(LibraryTest, ShouldRefuseDamagedLibrariesAndStaySilentAfterwards) {
     const std::string before = plat::headless::Screen();
     Type("y");
     PopLib(1, "A");
-    ExpectSilence();
-    EXPECT_EQ(plat::headless::Screen(), before);
+    ExpectSilence(before);
     while (PendingKeys() > 0) WaitKey();
   }
 }
@@ -245,8 +246,7 @@ TEST_F(LibraryTest, ShouldSkipAScreenWithAWrongSignatureSilently) {
   Type("x");
   PopLib(1, "A");
   PopLib(1, "B");
-  ExpectSilence();
-  EXPECT_EQ(plat::headless::Screen(), before);
+  ExpectSilence(before);
 }
 
 TEST_F(LibraryTest, ShouldDecodeRunsLiteralBlocksAndSingleCells) {
@@ -301,12 +301,13 @@ TEST_F(LibraryTest, ShouldDrawOneRowHigherWithShiftedRows) {
   std::string full;  // 24 rows of 80 cells
   for (int i = 0; i < 7; ++i) full += RunOf(255, 'f', 0x1E);
   full += RunOf(135, 'f', 0x1E);
-  Open(LibraryBytes({{"W", ScreenData(5, 2, 10, 2, Cells("567890", 7))},
-                     {"F", ScreenData(2, 1, 25, 80, full, "", 0x29, 4)}}));
+  Open(LibraryBytes({{"F", ScreenData(2, 1, 25, 80, full, "", 0x29, 4)},
+                     {"W", ScreenData(5, 2, 10, 2, Cells("567890", 7))}}));
   ShiftLibraryRows();
   PopLib(1, "W");
   EXPECT_EQ(Char(2, 4), '5');
   EXPECT_EQ(Char(2, 9), '0');
+  EXPECT_EQ(Char(2, 10), ' ');
   PopLib(1, "F");  // 24 x 80 = 1920 cells
   EXPECT_EQ(Char(1, 1), 'f');
   EXPECT_EQ(Char(80, 24), 'f');
@@ -339,8 +340,8 @@ TEST_F(LibraryTest, ShouldConvertAttributesForAMonochromeDisplay) {
 }
 
 TEST_F(LibraryTest, ShouldFollowTheBlinkByteAndTakeTheMenuColour) {
-  Open(LibraryBytes({{"I", ScreenData(2, 1, 2, 1, Cell('i', 7), "", 9)},
-                     {"B", ScreenData(2, 1, 2, 1, Cell('b', 7), "", 0x29)}}));
+  Open(LibraryBytes({{"B", ScreenData(2, 1, 2, 1, Cell('b', 7), "", 0x29)},
+                     {"I", ScreenData(2, 1, 2, 1, Cell('i', 7), "", 9)}}));
   PopLib(1, "I");
   EXPECT_FALSE(LibBlinkEnabled);
   EXPECT_EQ(MenuColor, 0x1F);
@@ -366,9 +367,10 @@ TEST_F(LibraryTest, ShouldCloseTheSlotAndIgnoreLaterScreens) {
   CloseLibrary(1);
   EXPECT_FALSE(SlotOpen());
   EXPECT_EQ(GetLibrarySlot(1)->LibFile, plat::kNoHandle);
+  const std::string before = plat::headless::Screen();
   Type("x");
   PopLib(1, "A");
-  ExpectSilence();
+  ExpectSilence(before);
   ClearLibrarySlots();
   EXPECT_EQ(GetLibrarySlot(1), nullptr);
 }

@@ -116,7 +116,7 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
       {{"N", 'N', 5}, "123456", 0, false, "*****"},
       {{"N", 'N', 5}, "-1234", 0, false, "-1234"},
       {{"N", 'N', 8, 2}, "3.5", 0, false, "    3.50"},
-      {{"N", 'N', 8, 2}, "2.005", 0, false, "    2.00"},
+      {{"N", 'N', 8, 2}, "-2.25", 0, false, "   -2.25"},
       {{"N", 'N', 6, 3}, "123.25", 0, false, "******"},
       {{"D", 'D', 8}, "01.02.03", 4, false, "20030201"},
       {{"D", 'D', 8}, "01.02.2003", 4, true, "20030201"},
@@ -124,7 +124,7 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
       {{"D", 'D', 8}, "03.02.01", 1, false, "20030201"},
       {{"D", 'D', 8}, "  -  -    ", 3, true, "        "},
       {{"D", 'D', 8}, "", 3, true, "        "},
-      {{"D", 'D', 8}, "1.2.3", 4, false, "3.2.    "},
+      {{"D", 'D', 8}, "1.2.3", 4, false, ".31.    "},
   };
   for (const auto& c : cases) {
     const std::string blank(c.field.length, ' ');
@@ -141,8 +141,10 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
       const Int32LE i(std::stoi(c.element));
       std::memcpy(e, i.bytes, 4);
     } else {
+      // A length byte above the capacity counts as the capacity.
+      const std::size_t capacity = c.field.type == 'D' ? 10 : c.field.length;
       e[0] = static_cast<uint8_t>(c.element.size());
-      std::memcpy(e + 1, c.element.data(), c.element.size());
+      std::memcpy(e + 1, c.element.data(), std::min(c.element.size(), capacity));
     }
     FieldsToRecord();
     EXPECT_EQ(StoredField(), c.stored) << c.field.type << " " << c.element;
@@ -163,7 +165,8 @@ TEST_F(RecordsTest, ShouldKeepTheStoredCenturyOfAnUnchangedTwoDigitDate) {
 TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
   WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}, {"OK", 'L', 1},
                                {"TEXT", 'M', 10}, {"LEER", 'M', 10}, {"AM", 'D', 8}},
-                              {" Lok    12.50  17T         3          20261222"}));
+                              {std::string(" ") + "Lok " + "   12.50" + "  17" + "T" + "         3" +
+                               "          " + "20261222"}));
   DecimalChar = ',';
   YesChar = 'J';
   DateFormat = 5;

@@ -1,0 +1,89 @@
+#include "app/recordform.h"
+
+#include <cstring>
+
+#include "app/model.h"
+#include "datetime/dates.h"
+#include "forms/gets.h"
+#include "forms/pictures.h"
+#include "forms/readgets.h"
+#include "table/table.h"
+
+namespace {
+
+ModelRecordLayout EditRecord{};
+
+enum class Look { Plain, Upper, Memo };
+
+struct FormField {
+  int column, row;
+  Look look;
+};
+
+template <std::size_t N>
+void DeclareText(PString<N>& member, const FormField& f) {
+  SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, GetText,
+         static_cast<uint8_t>(N), 0);
+  if (f.look == Look::Upper) PICTURE("@!");
+}
+
+void DeclareMemo(Int32LE& member, const FormField& f) {
+  // Without a memo editor the declaration is refused (220) and the form goes on.
+  SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, GetMemo, 10, 0);
+  if (GetCount() > 0 && GetAt(GetCount())->Variable == &member) SetNoEdit();
+}
+
+void DeclareFields(ModelRecordLayout& r) {
+  DeclareText(r.MODELLNR, {18, 4, Look::Upper});
+  DeclareText(r.KENNUNG, {39, 4, Look::Upper});
+  DeclareText(r.ARCHIVIERT, {67, 4, Look::Upper});
+  DeclareText(r.BEZ, {18, 8, Look::Plain});
+  DeclareText(r.BAUJAHR, {18, 9, Look::Upper});
+  DeclareText(r.ANTRIEB, {18, 11, Look::Plain});
+  DeclareText(r.LEISTUNG, {18, 12, Look::Plain});
+  DeclareText(r.GETRIEBE, {18, 14, Look::Plain});
+  DeclareText(r.MASS, {18, 15, Look::Upper});
+  DeclareText(r.LAENGE, {18, 16, Look::Plain});
+  DeclareText(r.BREITE, {18, 17, Look::Plain});
+  DeclareText(r.FARBE, {18, 18, Look::Plain});
+  DeclareText(r.HERSTELLER, {58, 18, Look::Plain});
+  DeclareText(r.KATNR, {58, 19, Look::Plain});
+  DeclareMemo(r.BEMERKUNG, {18, 20, Look::Memo});
+  DeclareMemo(r.ERSATZ, {58, 20, Look::Memo});
+}
+
+bool EditedCopyDiffers() { return std::memcmp(&EditRecord, &ModelRecord, sizeof ModelRecord) != 0; }
+
+bool FormAccepted() { return SGResult <= 0; }
+
+}  // namespace
+
+void RecordForm(int mode) {
+  if (mode == FormNew) {
+    ClearRecord();
+    ModelRecord.ARCHIVIERT.assign(Today().substr(0, 10));
+  }
+  EditRecord = ModelRecord;
+  DeclareFields(EditRecord);
+  if (mode == FormChange && (RecCount() == 0 || RecNo() > RecCount())) mode = FormNew;
+  if (mode == FormShow) {
+    ClearGets();
+    return;
+  }
+  ReadGets();
+  const bool write = FormAccepted() && EditedCopyDiffers();
+  if (write) ModelRecord = EditRecord;
+  if (mode == FormChange) {
+    if (write) Replace();
+  } else if (write) {
+    Append();
+  } else {
+    SKIP(0);  // reads the current model back over the cleared record
+  }
+}
+
+void ToggleDeleted() {
+  if (RecCount() == 0) return;
+  if (ModelRecord.Deleted) RecallRec();
+  else DeleteRec();
+}

@@ -1,0 +1,10 @@
+// The record form: the fields of a model laid over the record screen, used to
+// show the current model, to change it and to add a new one. It edits a
+// working copy and writes only what was changed and not cancelled.
+#pragma once
+
+enum RecordFormMode { FormNew = 0, FormChange = 1, FormShow = 2 };
+
+void RecordForm(int mode);
+// The "L" command: marks the current model as deleted, or removes the mark.
+void ToggleDeleted();

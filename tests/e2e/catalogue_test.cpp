@@ -1,0 +1,232 @@
+// The catalogue as a user works with it: start screens, the menu bar, leafing,
+// going to a record, adding, changing and marking models, on the headless
+// back end; the screen and QXMODELL.DBF are read back afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/program.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "testsupport.h"
+
+namespace {
+
+using plat::Ext;
+using plat::headless::Then;
+using plat::headless::Type;
+using qxtest::ReadFile;
+using qxtest::RowOf;
+
+constexpr int kHeader = 577, kRecord = 299;
+constexpr char kCtrlW = 23;
+
+class CatalogueTest : public qxtest::TempDirTest {
+ protected:
+  // Runs the program with the keys that `script` types after the start screen.
+  qxtest::RunResult Run(const std::function<void()>& script) {
+    return qxtest::RunInChild(
+        [&] {
+          Type("\r");  // the information screen waits for a key and empties the buffer
+          Then([] {});
+          script();
+        },
+        [] { RunProgram(); });
+  }
+
+  static std::string Record(int n) {
+    return ReadFile("QXMODELL.DBF").substr(kHeader + (n - 1) * kRecord, kRecord);
+  }
+  static int RecordCount() {
+    return static_cast<int>((ReadFile("QXMODELL.DBF").size() - kHeader) / kRecord);
+  }
+  static std::string Cp(const std::string& utf8) { return plat::Utf8ToCp437(utf8); }
+
+  // "N", then the model number, identifier and name, then Ctrl-W.
+  static void AddModel(const std::string& number, const std::string& id, const std::string& name) {
+    Type("n");
+    Type(Cp(number) + "\r" + Cp(id) + "\r\r" + Cp(name));
+    Type(std::string(1, kCtrlW));
+  }
+};
+
+TEST_F(CatalogueTest, EscInTheMenuBarEndsTheProgram) {
+  const auto r = Run([] {
+    Then(qxtest::Snapshot);
+    Type("\x1b");
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_NE(RowOf(r.snapshots[0], 4).find("Modell-Nr."), std::string::npos) << r.snapshots[0];
+  EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
+  EXPECT_EQ(r.screen, std::string(24, '\n'));  // cleared at the end
+}
+
+TEST_F(CatalogueTest, AddedModelsAreStoredAsTypedAndSurviveARestart) {
+  auto r = Run([&] {
+    AddModel("m1", "k1", "Müller Lok");
+    AddModel("m2", "k2", "Dampfwalze Größe 1");
+    AddModel("m3", "k3", "Straßenbahn");
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(RecordCount(), 3);
+  EXPECT_EQ(Record(1).substr(0, 31), " M1        K1        22.12.2026");
+  EXPECT_EQ(Record(1).substr(31, 22), Cp("Müller Lok            "));
+  EXPECT_EQ(Record(2).substr(31, 22), Cp("Dampfwalze Größe 1    "));
+  EXPECT_EQ(Record(3).substr(31, 22), Cp("Straßenbahn           "));
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Straßenbahn"), std::string::npos) << r.snapshots[0];
+
+  r = Run([] {
+    Then(qxtest::Snapshot);
+    Type("y");
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Müller Lok"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Dampfwalze Größe 1"), std::string::npos);
+}
+
+TEST_F(CatalogueTest, ChangingAndMarkingAModelWritesOnlyThatRecord) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    AddModel("b", "2", "Zwei");
+    Type("e");
+  });
+  const std::string second = Record(2);
+  const auto r = Run([] {
+    Type(Cp("ä"));  // change the first model
+    Type("\r\r\r" "Erste Lok");
+    Type(std::string(1, kCtrlW));
+    Type("l");  // and mark it deleted
+    Type("e");
+  });
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Record(1).substr(0, 1), "*");
+  EXPECT_EQ(Record(1).substr(31, 22), "Erste Lok             ");
+  EXPECT_EQ(Record(2), second);
+}
+
+TEST_F(CatalogueTest, AnUnchangedOrCancelledFormWritesNothing) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    Type("e");
+  });
+  const std::string before = ReadFile("QXMODELL.DBF");
+  const auto r = Run([] {
+    Type(Cp("ä") + std::string(20, '\r'));  // every field left with Enter
+    Type("n\x1b");                          // a new model, cancelled at once
+    Type("nx");                             // typed into it, then cancelled
+    Type("\x1b");
+    Type("n" + std::string(1, kCtrlW));     // nothing typed but the preset date
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Eins"), std::string::npos) << r.snapshots[0];
+}
+
+TEST_F(CatalogueTest, ChangeOnAnEmptyTableAddsAModel) {
+  const auto r = Run([] {
+    Type(Cp("Ä") + "neu" + std::string(1, kCtrlW) + "e");
+  });
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(RecordCount(), 1);
+  EXPECT_EQ(Record(1).substr(0, 11), " NEU       ");  // "@!" raises the letters
+}
+
+TEST_F(CatalogueTest, LeafingRingsTheBellAtTheEndsButNotWithOneModel) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    Type("e");
+  });
+  auto r = Run([] {
+    Type(Ext(plat::scan::Down) + Ext(plat::scan::Up) + "e");
+  });
+  EXPECT_EQ(r.tones, 0);
+
+  Run([&] {
+    AddModel("b", "2", "Zwei");
+    Type("e");
+  });
+  r = Run([] {
+    Type(Ext(plat::scan::Up));    // on the first: bell, stays
+    Then(qxtest::Snapshot);
+    Type(Ext(plat::scan::Down) + Ext(plat::scan::Down));  // past the last: bell, stays
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  EXPECT_EQ(r.tones, 4);  // two tones per bell
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Eins"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Zwei"), std::string::npos) << r.snapshots[1];
+}
+
+TEST_F(CatalogueTest, GoToFindsTheLastAndANumberedRecordAndRefusesOthers) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    AddModel("b", "2", "Zwei");
+    AddModel("c", "3", "Drei");
+    Type("e");
+  });
+  const auto r = Run([] {
+    Type("g2");  // last record
+    Then(qxtest::Snapshot);
+    Type("g1");  // first record
+    Then(qxtest::Snapshot);
+    Type("g3" "2\r");  // record number 2
+    Then(qxtest::Snapshot);
+    Type("g3" "4\r");  // beyond the count
+    Then(qxtest::Snapshot);
+    Type(" ");
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 5u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Drei"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Eins"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[2], 8).find("Zwei"), std::string::npos) << r.snapshots[2];
+  EXPECT_NE(RowOf(r.snapshots[3], 25).find("Ungültige Datensatznummer !!!"), std::string::npos)
+      << r.snapshots[3];
+  EXPECT_NE(RowOf(r.snapshots[4], 8).find("Zwei"), std::string::npos) << r.snapshots[4];
+}
+
+TEST_F(CatalogueTest, TheHelpLineFollowsTheHighlightedCommand) {
+  const auto r = Run([] {
+    Type(Ext(plat::scan::Right) + Ext(plat::scan::Right) + Ext(plat::scan::Right) +
+         Ext(plat::scan::Right));  // to "Druck"
+    Then(qxtest::Snapshot);
+    Type(Ext(plat::scan::Left) + Ext(plat::scan::Left) + Ext(plat::scan::Left) +
+         Ext(plat::scan::Left) + Ext(plat::scan::Left) + Ext(plat::scan::Left));  // wraps to "X"
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_EQ(RowOf(r.snapshots[0], 25), " Drucken von Etiketten und Listen");
+  EXPECT_EQ(RowOf(r.snapshots[1], 25), "");
+}
+
+TEST_F(CatalogueTest, TheStoredTableReadsBackInAnIndependentDbaseReader) {
+  if (!qxtest::HaveDbfReader()) GTEST_SKIP() << "python3-dbfread is not installed";
+  Run([&] {
+    AddModel("m1", "k1", "Müller Lok");
+    AddModel("m2", "k2", "Größe");
+    Type("l");
+    Type("e");
+  });
+  const std::string json = qxtest::ReadWithDbfReader("QXMODELL.DBF");
+  EXPECT_NE(json.find(R"("MODELLNR": "M1", "KENNUNG": "K1", "ARCHIVIERT": "22.12.2026", )"
+                      R"("BEZ": "Müller Lok")"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("deleted": [{"MODELLNR": "M2")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("BEZ": "Größe")"), std::string::npos) << json;
+}
+
+}  // namespace
