@@ -4,6 +4,7 @@
 #include "app/model.h"
 #include "core/errors.h"
 #include "datetime/dates.h"
+#include "forms/gets.h"
 #include "forms/utils.h"
 #include "platform/console.h"
 #include "screen/library.h"
@@ -59,6 +60,7 @@ void StartSubsystems() {
   StartWindows();
   StartTableEngine();
   StartFormsUtils();
+  StartGets();
   StartMessageBoxes();
   StartDates();
 }

@@ -187,7 +187,7 @@ void CallHook() {
 
 MenuInput ReadMenuKey(bool bar) {
   for (;;) {
-    if (!plat::EnhancedKeyboard())
+    if (!EnhancedKeyboard)
       plat::SetKeyboardFlags(static_cast<uint8_t>(plat::KeyboardFlags() & ~kNumLock));
     const uint8_t key = WaitKey();
     if (key == 0) {
@@ -229,7 +229,8 @@ void RunMenuShifted(int left, int top, int right, int bottom, int rowShift) {
     ErrorBox(254, "FEHLER: Keine Menüwahl gefunden."_cp);
     return;
   }
-  const bool plainKeyboard = !plat::EnhancedKeyboard();
+  // Without the enhanced layout the keypad must act as cursor keys.
+  const bool plainKeyboard = !EnhancedKeyboard;
   const uint8_t savedLocks = plat::KeyboardFlags() & kLockBits;
 
   const std::size_t n = items.size();

@@ -48,6 +48,12 @@ namespace {
 
 std::array<std::unique_ptr<WorkArea>, kWorkAreas + 1> areas;  // slot 0 unused
 
+// The current slot; a CurrentArea set out of range from outside reads as the
+// unused slot 0 instead of indexing past the table.
+std::unique_ptr<WorkArea>& CurrentSlot() {
+  return areas[CurrentArea >= 1 && CurrentArea <= kWorkAreas ? CurrentArea : 0];
+}
+
 bool activityOn = false;
 int activityCol = 80, activityRow = 1;
 int activityStep = 0;
@@ -145,7 +151,7 @@ void UseVirtual(std::string cmd, void* buffer, uint16_t size) {
   if (cmd.find("TO EXT") != std::string::npos) a->StorageKind = 3;
   if (cmd.find("TO HEAP") != std::string::npos) a->StorageKind = 1;
   WorkArea& area = *a;
-  areas[CurrentArea] = std::move(a);
+  CurrentSlot() = std::move(a);
   area.VirtualOp = 4;
   VirtualHandler(area);
   const char* orders[] = {" FIFO", " LIFO", " INSERTION", " ASCENDING", " DESCENDING"};
@@ -156,14 +162,14 @@ void UseVirtual(std::string cmd, void* buffer, uint16_t size) {
 
 }  // namespace
 
-WorkArea* CurrentWorkArea() { return areas[CurrentArea].get(); }
+WorkArea* CurrentWorkArea() { return CurrentSlot().get(); }
 
 WorkArea* WorkAreaAt(uint8_t n) {
   return n >= 1 && n <= kWorkAreas ? areas[n].get() : nullptr;
 }
 
 bool NoTableOpen(std::string_view operation) {
-  if (areas[CurrentArea]) return false;
+  if (CurrentSlot()) return false;
   RaiseError(215, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. ["_cp + std::string(operation) +
                       "]  WorkArea = " + std::to_string(CurrentArea));
   return true;
@@ -199,7 +205,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   std::string alias = AliasAfterKeyword(cmd);
   const std::string first = cmd.substr(0, cmd.find(' '));
   if (alias.empty()) {
-    const int slash = std::max(LastPos('\\', first), LastPos('/', first));
+    const int slash = std::max({LastPos('\\', first), LastPos('/', first), LastPos(':', first)});
     std::string base = first.substr(static_cast<std::size_t>(slash));
     alias = base.substr(0, base.find('.')).substr(0, 10);
   }
@@ -220,7 +226,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   opened->Alias = alias;
   opened->IsVirtual = false;
   WorkArea& a = *opened;
-  areas[CurrentArea] = std::move(opened);
+  CurrentSlot() = std::move(opened);
 
   const uint32_t required = FieldRecordSize(a);
   if (buffer == nullptr) {
@@ -259,7 +265,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
 }
 
 void CloseArea() {
-  WorkArea* a = areas[CurrentArea].get();
+  WorkArea* a = CurrentSlot().get();
   if (!a) return;
   if (IndexPresent && HasIndex && HasIndex() && IndexClose) IndexClose();
   if (a->HasMemo && MemoClose) MemoClose();
@@ -267,7 +273,7 @@ void CloseArea() {
   // A failed close keeps the file open; the area goes all the same, so the
   // handle is given back here rather than lost.
   if (!a->IsVirtual && a->DbfFile != plat::kNoHandle) plat::Close(a->DbfFile);
-  areas[CurrentArea].reset();
+  CurrentSlot().reset();
 }
 
 void CloseDatabases() {
@@ -310,9 +316,9 @@ void SelectAlias(std::string_view alias) {
 
 uint8_t SelectedArea() { return CurrentArea; }
 
-std::string CurrentAlias() { return areas[CurrentArea] ? areas[CurrentArea]->Alias : std::string(); }
+std::string CurrentAlias() { return CurrentSlot() ? CurrentSlot()->Alias : std::string(); }
 
-std::string CurrentDbf() { return areas[CurrentArea] ? areas[CurrentArea]->FileName : std::string(); }
+std::string CurrentDbf() { return CurrentSlot() ? CurrentSlot()->FileName : std::string(); }
 
 void FlushFile(plat::FileHandle file) {
   if (!FlushAfterWrite) return;

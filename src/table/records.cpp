@@ -343,7 +343,7 @@ void FieldsToRecord() {
         out = StoredDateOf(GetText(e, 10),
                            std::string(reinterpret_cast<const char*>(rb + f.Offset), f.Length));
         break;
-      case 'L': out = e[0] != 0 ? "T" : "F"; break;
+      case 'L': out.assign(1, e[0] != 0 ? 'T' : 'F'); break;
       case 'M': {
         Int32LE i;
         std::memcpy(i.bytes, e, 4);

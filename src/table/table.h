@@ -1,9 +1,8 @@
-// The table engine: 30 numbered work areas with aliases, USE, the record
-// buffer and its field record, navigation with filter and hidden deleted
-// records, and the record updates (append, replace, delete, recall, pack).
-// Owns the work-area table, the engine switches and the activity indicator,
-// and the hooks through which the index engine, the memo layer and the
-// progress box join in; every hook may be empty.
+// The table engine: 30 work areas with aliases, USE, the record buffer and
+// its field record, navigation over visible records, and the updates
+// (append, replace, delete, recall, pack). Owns the work-area table, the
+// engine switches, the activity indicator and the hooks through which the
+// index engine, the memo layer and the progress box join in (each may be empty).
 #pragma once
 
 #include <cstdint>

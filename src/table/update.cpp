@@ -141,13 +141,18 @@ void Pack() {
   a.UpdateState = Appended;
   FlushAfterWrite = savedFlush;
 
+  // Cut one byte behind the kept records and put the end mark into that
+  // byte: the file never grows, so a full disk cannot stop the pack here, and
+  // a failed mark leaves only a partial record that no count includes.
   const uint8_t mark = 26;
-  uint16_t rc = plat::Seek(a.DbfFile, static_cast<uint32_t>(a.HeaderLength) +
-                                          static_cast<uint32_t>(kept) * a.RecordLength);
+  const uint32_t end = static_cast<uint32_t>(a.HeaderLength) +
+                       static_cast<uint32_t>(kept) * a.RecordLength;
+  uint16_t rc = plat::Seek(a.DbfFile, end + 1);
   if (rc == 0) rc = plat::Truncate(a.DbfFile);
   if (rc == 0) {
-    a.RecordCount = kept;  // the file now ends after the kept records
-    rc = plat::WriteExact(a.DbfFile, &mark, 1);
+    a.RecordCount = kept;
+    rc = plat::Seek(a.DbfFile, end);
+    if (rc == 0) rc = plat::WriteExact(a.DbfFile, &mark, 1);
   }
   if (rc != 0) {
     RaiseError(rc, "Fehler beim Packen von " + a.FileName);

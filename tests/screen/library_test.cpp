@@ -375,6 +375,27 @@ TEST_F(LibraryTest, ShouldCloseTheSlotAndIgnoreLaterScreens) {
   EXPECT_EQ(GetLibrarySlot(1), nullptr);
 }
 
+TEST_F(LibraryTest, ShouldSurviveArbitraryScreenData) {
+  // Fixed seed; the sanitizers watch every read and write.
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  std::vector<uint8_t> data(kLibMaxScreenSize);
+  for (int round = 0; round < 3000; ++round) {
+    const int size = (next() << 4 | next()) % (kLibMaxScreenSize + 1);
+    for (int i = 0; i < size; ++i) data[static_cast<std::size_t>(i)] = next();
+    if (size > 1) {
+      data[0] = 'S';
+      data[1] = 3;
+    }
+    if (size > 11) data[11] = 0;  // no menu: it would wait for keys
+    DrawLibraryScreen(data.data(), size);
+  }
+  EXPECT_EQ(PendingKeys(), 0u);
+}
+
 // ---- The shipped libraries ----------------------------------------------------
 
 struct Shipped {
@@ -496,7 +517,7 @@ TEST_F(ShippedLibraryTest, PullDownMenusShouldOfferTheirItemsInTheirRectangles) 
   };
   const Menu menus[] = {
       {"SCR7", 3, 55, 19, 79, "Erster Datensatz"},  {"SCR0", 6, 11, 10, 42, "Sortierkriterium"},
-      {"SCR2", 6, 9, 11, 36, "Modellnummer"},       {"SCR3", 7, 9, 13, 40, "Liste 1:"},
+      {"SCR2", 6, 9, 11, 36, "Modellnummer"},       {"SCR3", 7, 9, 13, 42, "Liste 1:"},
       {"SCR4", 5, 31, 12, 54, "Modellnummer"},      {"SCR11", 3, 41, 18, 72, "Ersatzteilliste"},
   };
   for (const auto& lib : kShipped) {

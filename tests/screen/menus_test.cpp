@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/system.h"
 #include "screen/library.h"
+#include "screen/windows.h"
 #include "testsupport.h"
 
 namespace {
@@ -273,6 +274,19 @@ TEST_F(MenuTest, ShouldReportAMenuWithoutItems) {
   EXPECT_EQ(MenuChoice, 0);
   EXPECT_EQ(MenuKey, ' ');
   EXPECT_EQ(MenuText, "");
+}
+
+uint8_t gFlagsInHook = 0;
+void RecordFlags() { gFlagsInHook = plat::KeyboardFlags(); }
+
+TEST_F(MenuTest, OldKeyboardShouldHaveNumLockOffWhileTheMenuRuns) {
+  EnhancedKeyboard = false;
+  plat::SetKeyboardFlags(0x31);  // Num Lock, Scroll Lock, right Shift
+  PaintVerticalMenu();
+  SetMenuHook(RecordFlags);
+  Run("q\r", 10, 5, 21, 7);
+  EXPECT_EQ(gFlagsInHook & 0x20, 0) << "Num Lock still on after a key";
+  EXPECT_EQ(plat::KeyboardFlags(), 0x31) << "lock states not put back";
 }
 
 void OtherHook() {}

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "platform/files.h"
 #include "platform/system.h"
@@ -285,15 +286,41 @@ TEST_F(DbfTest, ShouldRefuseDamagedHeadersWithTheSystemsError) {
   }
 }
 
+// Random damage to a valid table: whatever opens must also be readable to
+// the end without a read outside a buffer (ASan is the oracle here).
+TEST_F(DbfTest, ShouldSurviveRandomlyDamagedTables) {
+  const std::string good =
+      DbfBytes({{"NAME", 'C', 5}, {"NR", 'N', 3}, {"PR", 'N', 6, 2}, {"AM", 'D', 8}, {"OK", 'L', 1}},
+               {" ABCDE123  1.5019991231T", "*XYZ   -1 -2.2520000101F"});
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    const int flips = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng() % 256);
+    if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+    WriteFile("R.DBF", bytes);
+    ErrorNr = 0;
+    USE("R", nullptr, 0);
+    if (ErrorNr == 0) {
+      for (uint8_t n = 1; n <= FieldCount(); ++n) FieldText(n);
+      while (!dEOF() && ErrorNr == 0) {
+        FieldsToRecord();
+        SKIP(1);
+      }
+    }
+    USE("", nullptr, 0);
+  }
+}
+
 TEST_F(DbfTest, ShouldRefuseMoreThan128Descriptors) {
-  std::vector<Spec> fields(129, Spec{"F", 'C', 1});
+  std::vector<Column> fields(129, Column{"F", 'C', 1});
   WriteFile("W.DBF", DbfBytes(fields, {}));
   WorkArea a;
   a.FileName = "W.DBF";
   OpenDbf(a);
   EXPECT_EQ(ErrorNr, 210);
 
-  std::vector<Spec> most(128, Spec{"F", 'C', 1});
+  std::vector<Column> most(128, Column{"F", 'C', 1});
   WriteFile("V.DBF", DbfBytes(most, {}));
   WorkArea b;
   b.FileName = "V.DBF";

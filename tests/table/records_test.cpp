@@ -46,7 +46,7 @@ std::string StoredField() {
 }
 
 struct ConversionCase {
-  Spec field;
+  Column field;
   std::string stored;
   uint8_t dateFormat;
   bool century;
@@ -102,7 +102,7 @@ TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
 }
 
 struct WriteCase {
-  Spec field;
+  Column field;
   std::string element;  // C and D: the text; N: the number
   uint8_t dateFormat;
   bool century;

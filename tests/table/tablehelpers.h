@@ -28,7 +28,7 @@ class TableTest : public qxtest::TempDirTest {
   }
 };
 
-struct Spec {
+struct Column {
   std::string name;
   char type;
   uint8_t length;
@@ -43,7 +43,7 @@ inline void Le16(std::string& s, std::size_t at, uint32_t v) {
 // A dBASE III file: header for `fields`, the given records (each the full
 // record bytes, deleted flag first), the end mark; header count `count`
 // (-1: the number of records).
-inline std::string DbfBytes(const std::vector<Spec>& fields, const std::vector<std::string>& records,
+inline std::string DbfBytes(const std::vector<Column>& fields, const std::vector<std::string>& records,
                             int count = -1, uint8_t version = 0) {
   bool memo = false;
   uint32_t recLen = 1;
