@@ -111,6 +111,84 @@ TEST_F(CatalogueTest, ChangingAndMarkingAModelWritesOnlyThatRecord) {
   EXPECT_EQ(Record(2), second);
 }
 
+TEST_F(CatalogueTest, MarkingTwiceRemovesTheMarkAndAnEmptyTableIgnoresIt) {
+  auto r = Run([] { Type("le"); });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(RecordCount(), 0);
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    Type("l");
+    Type("e");
+  });
+  EXPECT_EQ(Record(1).substr(0, 1), "*");
+  Run([] { Type("le"); });  // the deleted model is hidden: nothing is current
+  EXPECT_EQ(Record(1).substr(0, 1), "*");
+}
+
+TEST_F(CatalogueTest, AUserAddsLeafsChangesMarksAndFindsEverythingAgain) {
+  Run([&] {
+    AddModel("Ü-1", "Öl", "Dampflok Brücke");
+    AddModel("ä-2", "k2", "Größe 1");
+    AddModel("m3", "k3", "Ärmelkanal");
+    Type(Ext(plat::scan::Up) + Ext(plat::scan::Up));  // back to the first
+    Type(Cp("ä") + "\r\r\r" + Cp("Dampflok Brücke II"));
+    Type(std::string(1, kCtrlW));
+    Type(Ext(plat::scan::Down) + Ext(plat::scan::Down) + "l");  // mark the third
+    Type("e");
+  });
+  const auto r = Run([] {
+    Then(qxtest::Snapshot);
+    Type(Ext(plat::scan::Down));
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_NE(RowOf(r.snapshots[0], 4).find("Ü-1"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[0], 4).find("ÖL"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Dampflok Brücke II"), std::string::npos);
+  EXPECT_NE(RowOf(r.snapshots[1], 4).find("Ä-2"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Größe 1"), std::string::npos);
+  EXPECT_EQ(Record(3).substr(0, 1), "*");
+  if (qxtest::HaveDbfReader()) {
+    const std::string json = qxtest::ReadWithDbfReader("QXMODELL.DBF");
+    EXPECT_NE(json.find(R"("MODELLNR": "Ü-1", "KENNUNG": "ÖL")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("BEZ": "Dampflok Brücke II")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("deleted": [{"MODELLNR": "M3")"), std::string::npos) << json;
+  }
+}
+
+TEST_F(CatalogueTest, ColourAndMonochromeScreensUseTheirOwnColours) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    Type("e");
+  });
+  auto r = Run([] {
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  // Shown values stand in the SAY colour, black on light grey, as the labels.
+  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 18, 4), 0x70);
+  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 4, 4), 0x70);
+  EXPECT_EQ((qxtest::SnapshotAttr(r, 0, 40, 24) >> 4) & 7, 3);  // the menu bar is cyan
+
+  std::string install = ReadFile("Install.dat");
+  install[14] = 0;  // ColorScreen off: the monochrome library and attributes
+  qxtest::WriteFile("Install.dat", install);
+  r = Run([] {
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  // A monochrome adapter knows only a black or a light background.
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const int background = (qxtest::SnapshotAttr(r, 0, col, row) >> 4) & 7;
+      EXPECT_TRUE(background == 0 || background == 7)
+          << "column " << col << " row " << row << " background " << background;
+    }
+}
+
 TEST_F(CatalogueTest, AnUnchangedOrCancelledFormWritesNothing) {
   Run([&] {
     AddModel("a", "1", "Eins");
@@ -118,7 +196,7 @@ TEST_F(CatalogueTest, AnUnchangedOrCancelledFormWritesNothing) {
   });
   const std::string before = ReadFile("QXMODELL.DBF");
   const auto r = Run([] {
-    Type(Cp("ä") + std::string(20, '\r'));  // every field left with Enter
+    Type(Cp("ä") + std::string(14, '\r'));  // every field left with Enter
     Type("n\x1b");                          // a new model, cancelled at once
     Type("nx");                             // typed into it, then cancelled
     Type("\x1b");
@@ -186,15 +264,22 @@ TEST_F(CatalogueTest, GoToFindsTheLastAndANumberedRecordAndRefusesOthers) {
     Then(qxtest::Snapshot);
     Type(" ");
     Then(qxtest::Snapshot);
-    Type("e");
+    Type("g3" "3\r");  // the count itself
+    Then(qxtest::Snapshot);
+    Type("g3" "0\r");  // zero
+    Then(qxtest::Snapshot);
+    Type(" e");
   });
-  ASSERT_EQ(r.snapshots.size(), 5u);
+  ASSERT_EQ(r.snapshots.size(), 7u);
   EXPECT_NE(RowOf(r.snapshots[0], 8).find("Drei"), std::string::npos) << r.snapshots[0];
   EXPECT_NE(RowOf(r.snapshots[1], 8).find("Eins"), std::string::npos) << r.snapshots[1];
   EXPECT_NE(RowOf(r.snapshots[2], 8).find("Zwei"), std::string::npos) << r.snapshots[2];
   EXPECT_NE(RowOf(r.snapshots[3], 25).find("Ungültige Datensatznummer !!!"), std::string::npos)
       << r.snapshots[3];
   EXPECT_NE(RowOf(r.snapshots[4], 8).find("Zwei"), std::string::npos) << r.snapshots[4];
+  EXPECT_NE(RowOf(r.snapshots[5], 8).find("Drei"), std::string::npos) << r.snapshots[5];
+  EXPECT_NE(RowOf(r.snapshots[6], 25).find("Ungültige Datensatznummer !!!"), std::string::npos)
+      << r.snapshots[6];
 }
 
 TEST_F(CatalogueTest, TheHelpLineFollowsTheHighlightedCommand) {

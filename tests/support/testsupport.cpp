@@ -20,6 +20,15 @@ namespace {
 
 int gResultFd = -1;
 std::vector<std::string> gSnapshots;
+std::vector<std::string> gSnapshotAttrs;
+
+std::string ScreenAttrs() {
+  std::string attrs;
+  for (int r = 1; r <= plat::kScreenRows; ++r)
+    for (int c = 1; c <= plat::kScreenCols; ++c)
+      attrs += static_cast<char>(plat::headless::Attr(c, r));
+  return attrs;
+}
 
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -49,13 +58,12 @@ void SendResult() {
   if (gResultFd < 0) return;
   std::string out;
   PutU32(out, static_cast<uint32_t>(gSnapshots.size()));
-  for (const auto& s : gSnapshots) PutText(out, s);
+  for (std::size_t i = 0; i < gSnapshots.size(); ++i) {
+    PutText(out, gSnapshots[i]);
+    PutText(out, gSnapshotAttrs[i]);
+  }
   PutText(out, plat::headless::Screen());
-  std::string attrs;
-  for (int r = 1; r <= plat::kScreenRows; ++r)
-    for (int c = 1; c <= plat::kScreenCols; ++c)
-      attrs += static_cast<char>(plat::headless::Attr(c, r));
-  PutText(out, attrs);
+  PutText(out, ScreenAttrs());
   PutU32(out, static_cast<uint32_t>(plat::headless::Tones().size()));
   std::size_t done = 0;
   while (done < out.size()) {
@@ -128,7 +136,10 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void Snapshot() { gSnapshots.push_back(plat::headless::Screen()); }
+void Snapshot() {
+  gSnapshots.push_back(plat::headless::Screen());
+  gSnapshotAttrs.push_back(ScreenAttrs());
+}
 
 RunResult RunInChild(const std::function<void()>& script, const std::function<void()>& body) {
   RunResult result;
@@ -140,6 +151,7 @@ RunResult RunInChild(const std::function<void()>& script, const std::function<vo
     ::close(fds[0]);
     gResultFd = fds[1];
     gSnapshots.clear();
+    gSnapshotAttrs.clear();
     plat::StartHeadless();
     FixClock();
     std::atexit(SendResult);
@@ -159,7 +171,11 @@ RunResult RunInChild(const std::function<void()>& script, const std::function<vo
   std::size_t pos = 0;
   if (data.empty()) return result;
   const uint32_t count = GetU32(data, pos);
-  for (uint32_t i = 0; i < count; ++i) result.snapshots.push_back(GetText(data, pos));
+  for (uint32_t i = 0; i < count; ++i) {
+    result.snapshots.push_back(GetText(data, pos));
+    const std::string attrs = GetText(data, pos);
+    result.snapshotAttrs.emplace_back(attrs.begin(), attrs.end());
+  }
   result.screen = GetText(data, pos);
   const std::string attrs = GetText(data, pos);
   result.attrs.assign(attrs.begin(), attrs.end());

@@ -47,6 +47,7 @@ struct RunResult {
   int exitCode = -1;       // the child's exit status, -1 when it was killed
   std::string screen;      // final screen, rows joined by "\n" (UTF-8)
   std::vector<std::string> snapshots;  // screens taken by Snapshot()
+  std::vector<std::vector<uint8_t>> snapshotAttrs;  // their attributes, 80 x 25 each
   std::vector<uint8_t> attrs;          // final attributes, 80 x 25
   int tones = 0;           // sounds and bells recorded
 };
@@ -61,6 +62,10 @@ void Snapshot();
 // Attribute of the final screen in a RunResult.
 inline uint8_t AttrAt(const RunResult& r, int col, int row) {
   return r.attrs.at(static_cast<std::size_t>((row - 1) * 80 + (col - 1)));
+}
+// Attribute of a cell in snapshot `n`.
+inline uint8_t SnapshotAttr(const RunResult& r, std::size_t n, int col, int row) {
+  return r.snapshotAttrs.at(n).at(static_cast<std::size_t>((row - 1) * 80 + (col - 1)));
 }
 // One row of a screen text as joined by RunResult::screen.
 std::string RowOf(const std::string& screen, int row);
