@@ -21,20 +21,6 @@ int CurrentCenturyYear() { return plat::Now().year / 100 * 100; }
 
 void BlanksToZeros(std::string& text) { std::replace(text.begin(), text.end(), ' ', '0'); }
 
-// month/day/year into the layout of DateFormat; the separators of the input
-// are "/" and the year is the last part.
-std::string Arrange(const std::string& month, const std::string& day, const std::string& year) {
-  switch (DateFormat) {
-    case 1: return year + "." + month + "." + day;
-    case 2: return day + "/" + month + "/" + year;
-    case 3: return day + "-" + month + "-" + year;
-    case 4:
-    case 5:
-    case 6: return day + "." + month + "." + year;
-    default: return month + "/" + day + "/" + year;
-  }
-}
-
 std::string TwoDigits(int value) {
   std::string text = IntStr(value, 2);
   BlanksToZeros(text);
@@ -42,6 +28,19 @@ std::string TwoDigits(int value) {
 }
 
 }  // namespace
+
+std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year) {
+  const std::string mm(month), dd(day), yy(year);
+  switch (DateFormat) {
+    case 1: return yy + "." + mm + "." + dd;
+    case 2: return dd + "/" + mm + "/" + yy;
+    case 3: return dd + "-" + mm + "-" + yy;
+    case 4:
+    case 5:
+    case 6: return dd + "." + mm + "." + yy;
+    default: return mm + "/" + dd + "/" + yy;
+  }
+}
 
 void SetCenturyOn() { CenturyOn = true; }
 
@@ -69,10 +68,10 @@ std::string DateFrom(int year, int month, int day) {
     RaiseError(220, "[DateFrom(" + yearText + "," + monthText + "," + dayText + ")]");
     return BlankDate();
   }
-  return Arrange(monthText, dayText, yearText);
+  return ArrangeDate(monthText, dayText, yearText);
 }
 
-std::string BlankDate() { return Arrange("  ", "  ", CenturyOn ? "    " : "  "); }
+std::string BlankDate() { return ArrangeDate("  ", "  ", CenturyOn ? "    " : "  "); }
 
 std::string Today() {
   const plat::DateTime now = plat::Now();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // [off] Years are shown with four digits; off: two. Only SetCenturyOn
 // switches it (the date pictures and the table's date fields follow it).
@@ -20,6 +21,12 @@ extern bool CenturyOn;
 //   4, 5, 6      DD.MM.YY        DD.MM.YYYY
 //
 // A DateFormat outside 0..6 is shown as 0.
+
+// Month, day and year texts, each as the caller has them (digits or blanks,
+// a two- or four-digit year), joined in the layout of DateFormat above. The
+// one place that knows the layouts: the table's date fields and its
+// last-update date are arranged here too.
+std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year);
 
 // CenturyOn := on. There is no way back.
 void SetCenturyOn();

@@ -79,11 +79,6 @@ void SaveReal(void* p, double v) {
   std::memcpy(p, &r, sizeof r);
 }
 
-bool IsNumeric(uint8_t type) {
-  return type == GetByte || type == GetReal || type == GetWord || type == GetInteger ||
-         type == GetShortInt || type == GetLongInt;
-}
-
 // Width of a new GET by type, and its automatic range.
 void ApplyTypeRule(GetDescriptor& g, uint8_t width) {
   auto range = [&g](std::string low, std::string high) {
@@ -257,6 +252,11 @@ void SetValid(GetProc proc) {
   if (GetDescriptor* g = Last()) g->ValidProc = proc;
 }
 
+bool IsNumericGet(uint8_t type) {
+  return type == GetByte || type == GetReal || type == GetWord || type == GetInteger ||
+         type == GetShortInt || type == GetLongInt;
+}
+
 int GetCount() { return static_cast<int>(Current().gets.size()); }
 
 GetDescriptor* GetAt(int n) {
@@ -285,7 +285,7 @@ std::string GetDisplayText(const GetDescriptor& g) {
       break;
   }
   if (s.size() > g.Width) s = std::string(g.Width, '*');
-  if (IsNumeric(g.Type) && UpChar(g.PictureFunction) == 'Z' && ValReal(s) == 0)
+  if (IsNumericGet(g.Type) && UpChar(g.PictureFunction) == 'Z' && ValReal(s) == 0)
     s = std::string(g.Width, ' ');
   s.resize(g.Width, ' ');
   return s;

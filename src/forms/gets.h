@@ -106,6 +106,9 @@ void SetRequired();
 void SetWhen(GetProc proc);
 void SetValid(GetProc proc);
 
+// The numeric types: byte, real, word, integer, signed byte, 32-bit integer.
+bool IsNumericGet(uint8_t type);
+
 // Number of GETs on the current level, and GET n (1-based) of it; nullptr
 // when there is no such GET.
 int GetCount();

@@ -1,7 +1,6 @@
 #include "forms/pictures.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/errors.h"
 #include "datetime/dates.h"
@@ -18,18 +17,7 @@ GetDescriptor* LastGet() { return GetAt(GetCount()); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsLetter(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (u >= 128 && u <= 154) ||
-         (u >= 160 && u <= 167);
-}
-
 bool In(char c, const std::string& set) { return set.find(c) != std::string::npos; }
-
-bool IsNumericType(uint8_t type) {
-  return type == GetByte || type == GetReal || type == GetWord || type == GetInteger ||
-         type == GetShortInt || type == GetLongInt;
-}
 
 // The characters of `text` from 1-based position `pos`, `n` long, padded
 // with blanks where the text is shorter.
@@ -50,8 +38,6 @@ DateParts DatePartPositions(bool century) {
   if (DateFormat == 1) return century ? DateParts{9, 6, 1, 4} : DateParts{7, 4, 1, 2};
   return {1, 4, 7, yl};
 }
-
-bool IsLeap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -77,6 +63,12 @@ double TimeNumber(const std::string& text) {
 }
 
 }  // namespace
+
+bool IsPictureLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (u >= 128 && u <= 154) ||
+         (u >= 160 && u <= 167);
+}
 
 bool IsPlaceholder(char c) {
   return c == '9' || c == '#' || c == 'A' || c == 'a' || c == 'L' || c == 'Y' || c == '!' ||
@@ -177,7 +169,6 @@ void RANGE(const std::string& low, const std::string& high) {
     case GetMemo: return;
     default: break;
   }
-  if (get->Type > GetMemo) return;
   get->HasRange = true;
   get->RangeLow = low.substr(0, kMaxRangeText);
   get->RangeHigh = high.substr(0, kMaxRangeText);
@@ -218,7 +209,7 @@ bool CharAllowed(char ch, uint8_t type, char placeholder) {
     case '9': return digitOrBlank;
     case '#': return digitOrBlank || ch == '-' || ch == DecimalChar;
     case 'A':
-    case 'a': return IsLetter(ch);
+    case 'a': return IsPictureLetter(ch);
     case 'L': return In(ch, LogicalLetters);
     case 'Y': {
       const char u = UpChar(ch);
@@ -252,7 +243,7 @@ bool DateValid(const std::string& text) {
   if (ok && month == "02" && day > "29") ok = false;
   if (ok && day == "31" && (month == "04" || month == "06" || month == "09" || month == "11"))
     ok = false;
-  if (ok && month == "02" && day == "29" && !IsLeap(ValInt(year))) ok = false;
+  if (ok && month == "02" && day == "29" && !IsLeapYear(ValInt(year))) ok = false;
   if (ok && CenturyOn && RTrim(year).size() < 4) ok = false;
   if (!ok) Bell();
   return ok;
@@ -269,7 +260,7 @@ bool TimeValid(const std::string& text, bool hoursField) {
 bool InRange(const GetDescriptor& get, const std::string& text) {
   if (!get.HasRange) return true;
   double value = 0, low = 0, high = 0;
-  if (IsNumericType(get.Type)) {
+  if (IsNumericGet(get.Type)) {
     value = ValReal(text);
     low = ValReal(get.RangeLow);
     high = ValReal(get.RangeHigh);

@@ -25,6 +25,9 @@ void PICTURE(const std::string& templ);
 // For a character GET `low` is the set of allowed characters.
 void RANGE(const std::string& low, const std::string& high);
 
+// The letters of placeholders "A" and "a": A-Z, a-z, CP437 128-154 and 160-167.
+bool IsPictureLetter(char c);
+
 // True for the nine placeholder characters.
 bool IsPlaceholder(char c);
 

@@ -89,11 +89,8 @@ Key NextKey() {
   return {code, true};
 }
 
-bool IsWordChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (u >= 128 && u <= 154) || (u >= 160 && u <= 167);
-}
+// What Ctrl-T deletes after its first character: letters and digits.
+bool IsWordChar(char c) { return (c >= '0' && c <= '9') || IsPictureLetter(c); }
 
 // Runs a field procedure or the memo editor on a nested level. When no level
 // can be entered (the error is recorded), it runs on the current one with the

@@ -22,6 +22,7 @@ struct ConsoleState {
   TickHook tickHook = nullptr;
   uint32_t lastTicks = 0;
   bool ticksStarted = false;
+  bool inTickHook = false;  // a hook that pumps or delays must not recurse
   uint64_t lastRenderMs = 0;
   int idlePolls = 0;
 };
@@ -74,8 +75,10 @@ void LineFeed() {
 }
 
 void RunTicks() {
-  const uint32_t now = BiosTicks();
   ConsoleState& s = S();
+  // Ticks that pass while the hook runs are counted by the next call.
+  if (s.inTickHook) return;
+  const uint32_t now = BiosTicks();
   if (!s.ticksStarted || now < s.lastTicks) {  // first call, or midnight passed
     s.ticksStarted = true;
     s.lastTicks = now;
@@ -85,13 +88,20 @@ void RunTicks() {
   const uint32_t passed = std::min<uint32_t>(now - s.lastTicks, 36);
   s.lastTicks = now;
   if (s.tickHook == nullptr) return;
-  for (uint32_t i = 0; i < passed; ++i) s.tickHook();
+  s.inTickHook = true;
+  for (uint32_t i = 0; i < passed && s.tickHook != nullptr; ++i) s.tickHook();
+  s.inTickHook = false;
 }
 
 void RenderNow() {
   RunTicks();
   detail::CurrentBackend()->Render();
   S().lastRenderMs = detail::CurrentBackend()->NowMs();
+}
+
+void RenderIfDue() {
+  const uint64_t now = detail::CurrentBackend()->NowMs();
+  if (now - S().lastRenderMs >= 40 || now < S().lastRenderMs) RenderNow();
 }
 
 }  // namespace
@@ -237,10 +247,11 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   auto& queue = detail::KeyQueue();
-  Pump();
+  RenderIfDue();
   if (queue.empty()) detail::CurrentBackend()->PollInput();
   if (queue.empty() || detail::CurrentBackend()->Blocked()) {
-    // A caller that polls in a loop must not spin the processor.
+    // A caller that only polls must not spin the processor; one that works
+    // between polls (file reads and writes pump) is not slowed down.
     if (++S().idlePolls > 100) detail::CurrentBackend()->Sleep(1);
     return false;
   }
@@ -258,8 +269,8 @@ void Delay(unsigned milliseconds) {
 }
 
 void Pump() {
-  const uint64_t now = detail::CurrentBackend()->NowMs();
-  if (now - S().lastRenderMs >= 40 || now < S().lastRenderMs) RenderNow();
+  S().idlePolls = 0;
+  RenderIfDue();
 }
 
 void SetTickHook(TickHook hook) { S().tickHook = hook; }

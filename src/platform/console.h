@@ -96,7 +96,9 @@ void NoSound();
 void Delay(unsigned milliseconds);
 
 // A render point for long work: cheap to call often; at most every few
-// hundredths of a second it runs the tick hook and shows the screen.
+// hundredths of a second it runs the tick hook and shows the screen. It also
+// tells KeyPressed that the program is working, not just polling (a loop that
+// only polls KeyPressed gets short sleeps so that it does not spin).
 void Pump();
 
 // Called once for every BIOS timer tick (18.2065 a second) that passed, from

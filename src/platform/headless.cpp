@@ -42,9 +42,16 @@ class HeadlessBackend final : public detail::Backend {
     while (detail::KeyQueue().empty() && !script_.empty() &&
            std::holds_alternative<KeyItem>(script_.front()))
       RunHead(false);
-    if (detail::KeyQueue().empty() && script_.empty() && ++idlePolls_ >= kIdlePollsPerEsc) {
+    if (!detail::KeyQueue().empty()) {
       idlePolls_ = 0;
-      Exhausted();
+    } else if (++idlePolls_ >= kIdlePollsPerEsc) {
+      // A program that only polls would never reach the action or wait at
+      // the head of the script, or the end of it: move on as a read would.
+      idlePolls_ = 0;
+      if (script_.empty())
+        Exhausted();
+      else
+        RunHead(/*runActions=*/true);
     }
   }
 

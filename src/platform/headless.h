@@ -13,7 +13,8 @@ namespace plat::headless {
 
 // Key script. Bytes are DOS key bytes (see keys.h: Ext(scan::F1) for F1).
 void Type(std::string_view keyBytes);
-// Runs `action` when the program asks for the next key after the keys before it.
+// Runs `action` when the program asks for the next key after the keys before it
+// (a program that only polls KeyPressed reaches it after many idle polls).
 void Then(std::function<void()> action);
 // Lets `milliseconds` of virtual time pass before the next key is delivered.
 void Wait(unsigned milliseconds);

@@ -1,5 +1,6 @@
 #include "platform/keys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace plat {
 namespace {
 
 constexpr char kEsc = 27;
+// No key sequence is longer; a longer one is dropped as it comes in.
+constexpr std::size_t kMaxSequence = 32;
 
 enum class Named { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5,
                    F6, F7, F8, F9, F10, F11, F12 };
@@ -153,16 +156,41 @@ uint8_t AltLetterScan(char letter) {
   return (c >= 'a' && c <= 'z') ? kScans[c - 'a'] : 0;
 }
 
+void KeyDecoder::Discard(std::string_view& input) {
+  while (discarding_ && !input.empty()) {
+    const auto b = static_cast<unsigned char>(input.front());
+    if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
+      input.remove_prefix(1);
+    } else if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
+      input.remove_prefix(1);
+      discarding_ = false;
+    } else {  // Esc, a control code or UTF-8: the next key begins
+      discarding_ = false;
+    }
+  }
+}
+
 void KeyDecoder::Feed(std::string_view input, std::string& out) {
-  pending_.append(input);
-  while (!pending_.empty()) {
-    const std::size_t used = DecodeOne(out, false);
-    if (used == 0) break;
-    pending_.erase(0, used);
+  while (!input.empty()) {
+    Discard(input);
+    // Small slices keep a runaway sequence from piling up in pending_.
+    const std::size_t take = std::min<std::size_t>(input.size(), kMaxSequence);
+    pending_.append(input.substr(0, take));
+    input.remove_prefix(take);
+    while (!pending_.empty()) {
+      const std::size_t used = DecodeOne(out, false);
+      if (used == 0) break;
+      pending_.erase(0, used);
+    }
+    if (pending_.size() > kMaxSequence) {
+      pending_.clear();
+      discarding_ = true;
+    }
   }
 }
 
 void KeyDecoder::Timeout(std::string& out) {
+  discarding_ = false;
   while (!pending_.empty()) {
     const std::size_t used = DecodeOne(out, true);
     pending_.erase(0, used == 0 ? 1 : used);
@@ -222,6 +250,9 @@ std::size_t KeyDecoder::DecodeEscape(std::string& out, bool final) {
       ++i;
     if (i >= p.size()) return final ? p.size() : 0;  // incomplete: dropped at the timeout
     const char f = p[i];
+    // Esc, a control code or UTF-8 breaks the sequence off: it is dropped
+    // and the interrupting byte begins the next key.
+    if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) return i;
     if (static_cast<unsigned char>(f) < 0x40 && f != '$') return i + 1;  // not a sequence
     const std::vector<int> params = Params(std::string_view(p).substr(2, paramEnd - 2));
     const int first = params[0];
@@ -230,7 +261,9 @@ std::size_t KeyDecoder::DecodeEscape(std::string& out, bool final) {
     if (f == '~' || f == '$' || f == '^' || f == '@') {
       // rxvt marks Shift with "$", Ctrl with "^" and both with "@".
       const int rxvt = f == '$' ? 2 : f == '^' ? 5 : f == '@' ? 6 : modifier;
-      if (NamedFromTilde(first, key)) EmitNamed(key, rxvt, out);
+      if (shiftedF1F2_ && f == '~' && params.size() == 1 && (first == 23 || first == 24))
+        EmitNamed(first == 23 ? Named::F1 : Named::F2, 2, out);
+      else if (NamedFromTilde(first, key)) EmitNamed(key, rxvt, out);
       else if (ShiftedFunctionFromTilde(first, key)) EmitNamed(key, f == '^' ? 6 : 2, out);
     } else if (f == 'Z') {
       out += '\0';
@@ -256,6 +289,13 @@ std::size_t KeyDecoder::DecodeEscape(std::string& out, bool final) {
       return p.size();
     }
     const char f = p[i];
+    if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) {
+      if (i == 2) {  // Alt+O, then another key
+        out += '\0';
+        out += static_cast<char>(scan::AltO);
+      }
+      return i;
+    }
     const std::vector<int> params = Params(std::string_view(p).substr(2, i - 2));
     const int modifier = i > 2 ? params.back() : 1;
     Named key;

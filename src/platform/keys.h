@@ -49,12 +49,19 @@ inline std::string Ext(uint8_t scanCode) { return std::string{'\0', static_cast<
 // without a code page 437 form is dropped and counted in Refused().
 class KeyDecoder {
  public:
+  // The Linux console and rxvt send Shift+F1 and Shift+F2 as F11 and F12
+  // (ESC [23~ and ESC [24~; Shift+F3 on have codes of their own). On such a
+  // terminal those two codes are read as Shift+F1 and Shift+F2, which the
+  // editor uses; F11 and F12 are then not available.
+  void SetShiftedF1F2AsF11F12(bool on) { shiftedF1F2_ = on; }
   // Appends the key bytes completed by `input` to `out`.
   void Feed(std::string_view input, std::string& out);
   // No more input arrived in time: a pending lone Esc (or Alt prefix) becomes Esc.
   void Timeout(std::string& out);
-  bool Pending() const { return !pending_.empty(); }
+  bool Pending() const { return !pending_.empty() || discarding_; }
   int Refused() const { return refused_; }
+  // Bytes held back for an unfinished sequence (never much above 32).
+  std::size_t Buffered() const { return pending_.size(); }
 
  private:
   // Returns the number of bytes of `pending_` consumed (0 = need more input).
@@ -62,7 +69,13 @@ class KeyDecoder {
   std::size_t DecodeEscape(std::string& out, bool final);
   std::size_t DecodeUtf8Char(std::string& out, bool final);
 
+  // Skips the rest of an escape sequence that grew too long to be a key
+  // (so that hostile input cannot make pending_ grow without bound).
+  void Discard(std::string_view& input);
+
   std::string pending_;
+  bool discarding_ = false;
+  bool shiftedF1F2_ = false;
   int refused_ = 0;
 };
 

@@ -65,8 +65,14 @@ void InstallSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGQUIT, &sa, nullptr);
+  // A stack overflow leaves no stack for the handler: give it one of its own.
+  static char altStack[64 * 1024];
+  stack_t ss{};
+  ss.ss_sp = altStack;
+  ss.ss_size = sizeof altStack;
+  const bool haveAltStack = sigaltstack(&ss, nullptr) == 0;
   sa.sa_handler = OnCrash;
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = SA_RESETHAND | (haveAltStack ? SA_ONSTACK : 0);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 }
@@ -99,6 +105,9 @@ class TerminalBackend final : public detail::Backend {
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     InitColours();
+    if (const char* term = std::getenv("TERM"); term != nullptr)
+      decoder_.SetShiftedF1F2AsF11F12(std::strncmp(term, "linux", 5) == 0 ||
+                                      std::strncmp(term, "rxvt", 4) == 0);
     InstallSignals();
     std::atexit([] { StopConsole(); });
     lastShown_.fill(0xFFFF);

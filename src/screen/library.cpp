@@ -326,9 +326,8 @@ void DrawLibraryScreen(const uint8_t* data, int size) {
                std::min(width, decoded - r * width), left, top + r - shift);
   }
   SetBlink(data[8]);
-  if (WinShadow) {
-    // A multitasker's buffer would be refreshed here; there is none.
-  }
+  // No multitasker shadow buffer exists here (WinShadow stays off), so there
+  // is nothing to ask for a refresh.
   if (data[11] == 0) return;
   if (decoded < total || used + 4 > codeLength) {
     ClearMenuResults();  // the menu rectangle is missing: the menu cannot run

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
+#include "table/internal.h"
 #include "table/table.h"
 
 uint8_t CurrentArea = 1;
@@ -177,16 +178,7 @@ bool NoTableOpen(std::string_view operation) {
 
 uint32_t FieldRecordSize(const WorkArea& a) {
   uint32_t size = 1;
-  for (const FieldDesc& f : a.Fields) {
-    switch (f.Type) {
-      case 'C': size += f.Length + 1u; break;
-      case 'D': size += 11; break;
-      case 'L': size += 1; break;
-      case 'N': size += f.Decimals > 0 ? 6 : 4; break;
-      case 'M': size += 4; break;
-      default: break;
-    }
-  }
+  for (const FieldDesc& f : a.Fields) size += table_detail::ElementSize(f);
   return size;
 }
 

@@ -17,6 +17,8 @@ bool ReadAt(WorkArea& area, int32_t recNo);
 void PastEnd(WorkArea& area, bool indexed);
 // The visibility test on the record in the buffers.
 bool Hidden(const WorkArea& area);
+// Bytes of the field record element of one field (0 for an unknown type).
+uint32_t ElementSize(const FieldDesc& f);
 // Datenbank "file name"
 std::string Datenbank(const WorkArea& area);
 

@@ -61,6 +61,7 @@ void GoTop() {
   while (!a.AtEof && ErrorNr == 0 && Hidden(a)) {
     if (indexed) {
       const int32_t next = Call(IndexNext, candidate);
+      if (ErrorNr != 0) return;  // the index engine's error stands
       // The same number again means there is no next key.
       candidate = (Call(IndexEof) || next == candidate) ? a.RecordCount + 1 : next;
     } else {
@@ -87,6 +88,7 @@ void GoBottom() {
   while (!beginning && Hidden(a)) {
     if (indexed) {
       const int32_t prev = Call(IndexPrev, candidate);
+      if (ErrorNr != 0) return;
       beginning = Call(IndexBof) || prev == candidate;
       candidate = prev;
     } else {
@@ -119,11 +121,6 @@ void SKIP(int32_t n) {
   }
   if (n == 0) {
     if (a.RecordCount > 0) ReadAt(a, a.RecordNo);
-    return;
-  }
-  if (a.RecordCount == 0) {
-    a.AtBof = a.AtEof = true;
-    RaiseError(212, Datenbank(a) + " ist leer. [SKIP]");
     return;
   }
   if (a.AtBof && n < 0) return;

@@ -1,5 +1,6 @@
 // The record buffer (one record in file form), its field record (typed
 // values) and the operations that describe the fields.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,22 +14,13 @@
 #include "table/internal.h"
 #include "table/table.h"
 
+using table_detail::ElementSize;
+
 namespace {
 
 uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
   return static_cast<uint32_t>(a.HeaderLength) +
          static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
-}
-
-uint32_t ElementSize(const FieldDesc& f) {
-  switch (f.Type) {
-    case 'C': return f.Length + 1u;
-    case 'D': return 11;
-    case 'L': return 1;
-    case 'N': return f.Decimals > 0 ? 6 : 4;
-    case 'M': return 4;
-    default: return 0;
-  }
 }
 
 // The run-time library's Copy: 1-based, clipped to the text.
@@ -95,18 +87,14 @@ std::string WithoutLeadingBlanks(const std::string& s) {
 }
 
 // Eight stored bytes YYYYMMDD in the date layout of DateFormat and CenturyOn.
+// Bytes that are not eight digits (a blank date, or damage written by another
+// program) give the layout filled with blanks rather than scrambled bytes.
 std::string DateTextOf(const std::string& stored) {
-  const std::string yyyy = stored.substr(0, 4), mm = stored.substr(4, 2), dd = stored.substr(6, 2);
-  const std::string y = CenturyOn ? yyyy : stored.substr(2, 2);
-  switch (DateFormat) {
-    case 1: return y + "." + mm + "." + dd;
-    case 2: return dd + "/" + mm + "/" + y;
-    case 3: return dd + "-" + mm + "-" + y;
-    case 4:
-    case 5:
-    case 6: return dd + "." + mm + "." + y;
-    default: return mm + "/" + dd + "/" + y;
-  }
+  const bool digits = std::all_of(stored.begin(), stored.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return BlankDate();
+  return ArrangeDate(stored.substr(4, 2), stored.substr(6, 2),
+                     CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
 }
 
 // The date text of a field record element as eight stored bytes. A
@@ -177,6 +165,17 @@ uint32_t ElementOffset(const WorkArea& a, uint8_t n) {
 }  // namespace
 
 namespace table_detail {
+
+uint32_t ElementSize(const FieldDesc& f) {
+  switch (f.Type) {
+    case 'C': return f.Length + 1u;
+    case 'D': return 11;
+    case 'L': return 1;
+    case 'N': return f.Decimals > 0 ? 6 : 4;
+    case 'M': return 4;
+    default: return 0;
+  }
+}
 
 std::string Datenbank(const WorkArea& a) { return "Datenbank \"" + a.FileName + "\""; }
 
@@ -461,8 +460,9 @@ bool Deleted() {
 
 std::string FieldText(uint8_t n) {
   const auto* e = static_cast<const uint8_t*>(FieldAddress(n));
-  if (!e || n == 0) return {};
-  const char type = FieldType(n);
+  if (!e) return {};
+  const char type = FieldType(n);  // refuses field 0 with 220 as the others do
+  if (type == ' ') return {};
   const FieldDesc& f = CurrentWorkArea()->Fields[n - 1];
   switch (type) {
     case 'C': return GetText(e, f.Length);

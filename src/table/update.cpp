@@ -147,7 +147,10 @@ void Pack() {
   const uint8_t mark = 26;
   const uint32_t end = static_cast<uint32_t>(a.HeaderLength) +
                        static_cast<uint32_t>(kept) * a.RecordLength;
-  uint16_t rc = plat::Seek(a.DbfFile, end + 1);
+  // The moved records reach the disk before the tail that still holds their
+  // old copies is cut, or a crash in between could keep the cut and lose them.
+  uint16_t rc = moved ? plat::Commit(a.DbfFile) : 0;
+  if (rc == 0) rc = plat::Seek(a.DbfFile, end + 1);
   if (rc == 0) rc = plat::Truncate(a.DbfFile);
   if (rc == 0) {
     a.RecordCount = kept;
@@ -186,16 +189,7 @@ std::string LUpdate() {
   if (NoTableOpen("LUpdate")) return {};
   const WorkArea& a = *CurrentWorkArea();
   if (a.LastUpdate.size() < 8) return {};
-  const std::string mm = a.LastUpdate.substr(0, 2), dd = a.LastUpdate.substr(3, 2);
   std::string yy = a.LastUpdate.substr(6, 2);
   if (CenturyOn) yy = std::to_string(a.LastUpdateYear / 100) + yy;
-  switch (DateFormat) {
-    case 0: return mm + "/" + dd + "/" + yy;
-    case 1: return yy + "." + mm + "." + dd;
-    case 3: return dd + "-" + mm + "-" + yy;
-    case 4:
-    case 5:
-    case 6: return dd + "." + mm + "." + yy;
-    default: return dd + "/" + mm + "/" + yy;
-  }
+  return ArrangeDate(a.LastUpdate.substr(0, 2), a.LastUpdate.substr(3, 2), yy);
 }

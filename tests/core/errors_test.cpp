@@ -56,13 +56,11 @@ TEST_F(ErrorsTest, FatalErrorWithoutAnErrorDoesNothing) {
 }
 
 TEST_F(ErrorsTest, HaltScreenShowsNumberMessageAndText) {
-  static bool stepRan = false;
   const auto r = qxtest::RunInChild(nullptr, [] {
     RegisterShutdown([] { plat::Write("step"); });
     plat::GotoXY(1, 20);
     RaiseError(5, "Fehler beim Öffnen von X.DBF [OpenDbf]"_cp);
   });
-  (void)stepRan;
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_EQ(RowOf(r.screen, 1), "");
   EXPECT_EQ(RowOf(r.screen, 2), "Programmhalt.");
@@ -86,6 +84,18 @@ TEST_F(ErrorsTest, HaltScreenGrowsWithEveryLineFeedAndKeepsTheLow8BitsAsExitCode
   EXPECT_EQ(RowOf(r.screen, 5), "zweite Zeile");
   EXPECT_EQ(RowOf(r.screen, 6), std::string(80, '-'));
   EXPECT_EQ(RowOf(r.screen, 8), "cursor");  // row L + 6 with L = 2
+}
+
+TEST_F(ErrorsTest, AnErrorRecordedWithHaltOffIsShownByALaterFatalError) {
+  const auto r = qxtest::RunInChild(nullptr, [] {
+    HaltOnError = false;
+    RaiseError(2, "Datei: X.DBF nicht gefunden. [OpenDbf]");
+    plat::Write("weiter");  // the raise returned
+    FatalError();
+  });
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(RowOf(r.screen, 3), "Fehler Nr.   2 (Datei nicht gefunden)");
+  EXPECT_EQ(RowOf(r.screen, 4), "Datei: X.DBF nicht gefunden. [OpenDbf]");
 }
 
 TEST_F(ErrorsTest, ShutdownStepsRunLastRegisteredFirst) {

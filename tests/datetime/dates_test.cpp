@@ -70,6 +70,25 @@ TEST_F(DatesTest, ShouldLayOutDatesInEveryFormatWithAndWithoutTheCentury) {
   for (const auto& c : cases) ExpectAccepted(c);
 }
 
+struct ArrangeCase {
+  int format;
+  std::string year;
+  std::string expected;
+};
+
+TEST_F(DatesTest, ShouldArrangeMonthDayAndYearInTheLayoutOfEveryFormat) {
+  const std::vector<ArrangeCase> cases = {
+      {0, "99", "12/31/99"},     {1, "1999", "1999.12.31"}, {1, "  ", "  .12.31"},
+      {2, "99", "31/12/99"},     {3, "1999", "31-12-1999"}, {4, "99", "31.12.99"},
+      {5, "1999", "31.12.1999"}, {6, "99", "31.12.99"},     {7, "99", "12/31/99"},
+  };
+  for (const auto& c : cases) {
+    DateFormat = static_cast<uint8_t>(c.format);
+    EXPECT_EQ(ArrangeDate("12", "31", c.year), c.expected)
+        << "ArrangeDate(12, 31, " << c.year << ") with DateFormat " << c.format;
+  }
+}
+
 TEST_F(DatesTest, ShouldTakeTwoDigitYearsInTheCurrentCenturyAndKeepFourDigitYears) {
   const std::vector<DateCase> cases = {
       {5, false, 88, 2, 29, "29.02.88"},       {5, true, 88, 2, 29, "29.02.2088"},

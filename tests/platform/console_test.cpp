@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "testsupport.h"
@@ -99,6 +102,31 @@ TEST_F(ConsoleTest, KeysComeFromTheScriptAndTimeOnlyPassesVirtually) {
   EXPECT_EQ(plat::headless::ExhaustedReads(), 1);
 }
 
+TEST_F(ConsoleTest, AProgramThatOnlyPollsStillReachesScriptActionsAndTheEnd) {
+  bool ran = false;
+  plat::headless::Then([&] { ran = true; });
+  plat::headless::Type("k");
+  int polls = 0;
+  while (!plat::KeyPressed()) ASSERT_LT(++polls, 100000);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(plat::ReadKey(), 'k');
+  while (!plat::KeyPressed()) ASSERT_LT(++polls, 200000);
+  EXPECT_EQ(plat::ReadKey(), 27);  // script exhausted
+}
+
+TEST_F(ConsoleTest, PollingSleepsOnlyWhenTheProgramDoesNothingElse) {
+  plat::headless::Type("k");
+  plat::ReadKey();  // the script is now empty: polls find nothing
+  const uint64_t start = plat::MonotonicMs();
+  for (int i = 0; i < 500; ++i) {
+    plat::Pump();  // work between the polls, as file reads and writes do
+    EXPECT_FALSE(plat::KeyPressed());
+  }
+  EXPECT_EQ(plat::MonotonicMs(), start);  // no sleep slowed the work down
+  for (int i = 0; i < 500; ++i) plat::KeyPressed();
+  EXPECT_GT(plat::MonotonicMs(), start);  // a bare polling loop is slowed
+}
+
 TEST_F(ConsoleTest, TicksReachTheHookFromDelays) {
   static int ticks = 0;
   ticks = 0;
@@ -107,6 +135,23 @@ TEST_F(ConsoleTest, TicksReachTheHookFromDelays) {
   plat::Delay(1000);    // one second: 18 ticks
   EXPECT_GE(ticks, 17);
   EXPECT_LE(ticks, 19);
+  plat::SetTickHook(nullptr);
+}
+
+TEST_F(ConsoleTest, ATickHookThatWaitsItselfIsNeverEnteredAgain) {
+  static int depth = 0, deepest = 0, calls = 0;
+  plat::SetTickHook([] {
+    ++calls;
+    deepest = std::max(deepest, ++depth);
+    plat::Delay(100);  // time passes inside the hook: more ticks come due
+    plat::Pump();
+    --depth;
+  });
+  plat::Delay(0);
+  plat::Delay(1000);
+  plat::Pump();
+  EXPECT_EQ(deepest, 1);
+  EXPECT_GE(calls, 17);
   plat::SetTickHook(nullptr);
 }
 

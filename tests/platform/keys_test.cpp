@@ -61,6 +61,16 @@ TEST(KeyDecoder, LinuxConsoleAndRxvtSequencesBecomeDosCodes) {
   });
 }
 
+TEST(KeyDecoder, OnTheLinuxConsoleF11AndF12AreShiftF1AndShiftF2) {
+  plat::KeyDecoder console;
+  console.SetShiftedF1F2AsF11F12(true);
+  std::string out;
+  console.Feed("\033[23~\033[24~\033[25~\033[34~\033[[A\033[21~", out);
+  EXPECT_EQ(out, Ext(scan::ShiftF1) + Ext(scan::ShiftF1 + 1) + Ext(scan::ShiftF1 + 2) +
+                     Ext(scan::ShiftF1 + 9) + Ext(scan::F1) + Ext(scan::F10));
+  EXPECT_EQ(plat::DecodeKeys("\033[23~\033[24~"), Ext(scan::F11) + Ext(scan::F12));  // xterm
+}
+
 TEST(KeyDecoder, PlainKeysAltLettersAndUtf8) {
   ExpectDecodes({
       {"letters", "aZ", "aZ"},
@@ -89,6 +99,17 @@ TEST(KeyDecoder, UnknownSequencesAndForeignCharactersAreDropped) {
   EXPECT_EQ(d.Refused(), 1);
 }
 
+TEST(KeyDecoder, ABrokenOffSequenceLeavesTheNextKeyIntact) {
+  ExpectDecodes({
+      {"CSI, then a new CSI", "\033[\033[A", Ext(scan::Up)},
+      {"CSI with parameters, then SS3", "\033[1;\033OP", Ext(scan::F1)},
+      {"CSI, then Enter", "\033[2\r", "\r"},
+      {"CSI, then ä", "\033[3ä", "\x84"},
+      {"Alt+O, then Esc", "\033O\033", Ext(scan::AltO) + "\033"},
+      {"SS3 with digits, then a letter key", "\033O5\033x", Ext(scan::AltX)},
+  });
+}
+
 TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
   plat::KeyDecoder d;
   std::string out;
@@ -100,6 +121,22 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
   d.Feed("\xC3", out);  // first byte of ä
   d.Feed("\xA4", out);
   EXPECT_EQ(out, Ext(scan::CtrlLeft) + "\x84");
+}
+
+TEST(KeyDecoder, ANeverEndingSequenceIsDroppedWithoutPilingUp) {
+  plat::KeyDecoder d;
+  std::string out;
+  d.Feed("\033[", out);
+  for (int i = 0; i < 10000; ++i) {
+    d.Feed(std::string(100, '1') + ";", out);
+    ASSERT_LE(d.Buffered(), 64u) << "after chunk " << i;
+  }
+  d.Feed("~x\033OP", out);  // its final byte ends it; what follows is decoded
+  EXPECT_EQ(out, "x" + Ext(scan::F1));
+  d.Feed("\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17", out);
+  d.Timeout(out);  // the terminal went quiet: nothing of it is typed
+  d.Feed("y", out);
+  EXPECT_EQ(out, "x" + Ext(scan::F1) + "y");
 }
 
 TEST(KeyDecoder, ALoneEscWaitsForTheTimeout) {

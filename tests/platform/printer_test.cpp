@@ -61,6 +61,18 @@ TEST_F(Printer, CommandTargetReadsTheJobOnItsStandardInput) {
   EXPECT_EQ(ReadFile("got file.txt"), "line 1\nline 2\n");
 }
 
+TEST_F(Printer, CommandIsStartedWithoutAShell) {
+  // Through a shell each of these would create the file "injected".
+  const char* lines[] = {"|cat $(touch injected)", "|cat ; touch injected", "|cat `touch injected`",
+                         "|cat > injected"};
+  for (const char* line : lines) {
+    EnvVar lpt1("LPT1", line);
+    plat::PrinterWrite(1, "x");
+    plat::PrinterEndJob(1);
+    EXPECT_FALSE(fs::exists("injected")) << line;
+  }
+}
+
 TEST_F(Printer, CommandThatFailsOrIsMissingGivesAnError) {
   EnvVar lpt4("LPT4", "|/bin/sh -c \"cat >/dev/null; exit 3\"");
   EXPECT_EQ(plat::PrinterWrite(4, "data"), 0);

@@ -1,6 +1,7 @@
 #include "screen/library.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,54 @@ TEST_F(LibraryTest, ShouldSurviveArbitraryScreenData) {
   EXPECT_EQ(PendingKeys(), 0u);
 }
 
+TEST_F(LibraryTest, ShouldSurviveDamagedLibraryFiles) {
+  // The shipped library with a few bytes of its header, directory or screens
+  // changed, or cut short, opened both ways and every screen asked for.
+  // Fixed seed; the sanitizers watch every read and write.
+  const std::string good = qxtest::ReadFile(plat::FindDataFile("COLOR.LIB"));
+  ASSERT_GT(good.size(), 46u + 15u * 12u);
+  const char* names[] = {"SCR0", "SCR1", "SCR2", "SCR3", "SCR4", "SCR5", "SCR6",
+                         "SCR7", "SCR8", "SCR10", "SCR11", "SW", "NONE"};
+  uint32_t state = 4711;
+  auto next = [&](uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  const uint32_t directoryEnd = 46 + 15 * 12;
+  int opened = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    const uint32_t damages = 1 + next(4);
+    for (uint32_t d = 0; d < damages; ++d) {
+      switch (next(5)) {
+        case 0: bytes[next(46)] = static_cast<char>(next(256)); break;
+        case 1: bytes[46 + next(directoryEnd - 46)] = static_cast<char>(next(256)); break;
+        case 2: bytes[next(static_cast<uint32_t>(bytes.size()))] = static_cast<char>(next(256)); break;
+        case 3: bytes.resize(next(static_cast<uint32_t>(bytes.size()))); break;
+        default:  // the screen count, up to 511
+          if (bytes.size() > 23) {
+            bytes[22] = static_cast<char>(next(256));
+            bytes[23] = static_cast<char>(next(2));
+          }
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    qxtest::WriteFile(dir_ / "T.LIB", bytes);
+    // Notices and menus take their keys from here; what is left is dropped.
+    Type(std::string(3 * std::size(names) + 2, '\x1b'));
+    OpenLibrary(1, "T.LIB", round % 2 == 0);
+    const LibrarySlot* s = GetLibrarySlot(1);
+    if (s != nullptr && s->IsOpen) {
+      ++opened;
+      EXPECT_LE(s->Directory.size(), static_cast<std::size_t>(kLibMaxScreens));
+    }
+    for (const char* name : names) PopLib(1, name);
+    CloseLibrary(1);
+    while (PendingKeys() > 0) WaitKey();
+  }
+  EXPECT_GT(opened, 100) << "the damage should leave many libraries readable";
+}
+
 // ---- The shipped libraries ----------------------------------------------------
 
 struct Shipped {
@@ -475,6 +524,16 @@ TEST_F(ShippedLibraryTest, RecordScreenShouldPutLabelsAndFieldsWhereTheFormExpec
       }
       EXPECT_NE(Attr(f.col + f.width, f.row), fieldAttr) << "field at " << f.col << "," << f.row << " too wide";
     }
+    // Every field's label ends in a colon just before it, and the colons of
+    // the fields in one column line up.
+    std::map<int, int> colonOfColumn;
+    for (const auto& f : fields) {
+      int colon = f.col - 1;
+      while (colon > f.col - 4 && Char(colon, f.row) != ':') --colon;
+      ASSERT_EQ(Char(colon, f.row), ':') << "label of the field at " << f.col << "," << f.row;
+      const auto [it, first] = colonOfColumn.emplace(f.col, colon);
+      EXPECT_EQ(it->second, colon) << "colon of the field at " << f.col << "," << f.row;
+    }
     // The technical-data window, the date, the clock and the activity sign.
     for (int r = 8; r <= 14; ++r) EXPECT_EQ(Text(44, r, 33), std::string(33, ' ')) << r;
     EXPECT_EQ(Text(43, 8, 1), "│");
@@ -517,7 +576,7 @@ TEST_F(ShippedLibraryTest, PullDownMenusShouldOfferTheirItemsInTheirRectangles) 
   };
   const Menu menus[] = {
       {"SCR7", 3, 55, 19, 79, "Erster Datensatz"},  {"SCR0", 6, 11, 10, 42, "Sortierkriterium"},
-      {"SCR2", 6, 9, 11, 36, "Modellnummer"},       {"SCR3", 7, 9, 13, 42, "Liste 1:"},
+      {"SCR2", 6, 9, 11, 36, "Modellnummer"},       {"SCR3", 7, 9, 13, 42, "Liste 1"},
       {"SCR4", 5, 31, 12, 54, "Modellnummer"},      {"SCR11", 3, 41, 18, 72, "Ersatzteilliste"},
   };
   for (const auto& lib : kShipped) {
@@ -578,6 +637,21 @@ TEST_F(ShippedLibraryTest, MonochromeScreensShouldUseOnlyMonochromeAttributes) {
         const uint8_t a = Attr(c, r);
         EXPECT_TRUE(a == 0x07 || a == 0x0F || a == 0x70) << name << " " << c << "," << r << " " << int(a);
       }
+  }
+}
+
+TEST_F(ShippedLibraryTest, MonochromeScreensShouldNotSpeakOfColours) {
+  // MONO.LIB shares its texts with COLOR.LIB; a colour named in a text would
+  // point at nothing on a monochrome screen.
+  OpenShipped(kShipped[1]);
+  for (const char* name : {"SCR0", "SCR1", "SCR2", "SCR3", "SCR4", "SCR5", "SCR6", "SCR7", "SCR8", "SCR10",
+                           "SCR11", "SW"}) {
+    Show(name);
+    for (int r = 1; r <= 25; ++r) {
+      const std::string row = Row(r);
+      for (const char* colour : {"rote", "roter", "blau", "gelb", "grün"})
+        EXPECT_EQ(row.find(colour), std::string::npos) << name << " row " << r << ": " << row;
+    }
   }
 }
 

@@ -31,6 +31,11 @@ TEST_F(AreasTest, ShouldOpenWithAliasWhateverTheCaseAndBlanks) {
   // The engine's own field record has the required size.
   EXPECT_EQ(CurrentWorkArea()->FieldBufferSize, 7);
   EXPECT_TRUE(CurrentWorkArea()->OwnsFieldBuffer);
+
+  USE("qxmodell.dbf alias langername_x", nullptr, 0);  // an alias keeps 10 characters
+  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  EXPECT_EQ(CurrentAlias(), "LANGERNAME");
+  EXPECT_EQ(CurrentDbf(), plat::FullPath("QXMODELL") + ".DBF");
 }
 
 TEST_F(AreasTest, ShouldTakeTheAliasFromTheNameWithoutDirectoryOrExtension) {

@@ -246,3 +246,33 @@ TEST_F(NavigateTest, ShouldCallNoIndexHookWhileTheIndexEngineIsAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tabletest;
+
+class NavigateIndexErrorTest : public TableTest {};
+
+// An index engine that fails while GoTop or GoBottom passes over a hidden
+// record: its error is what the caller sees, not a follow-up read error.
+TEST_F(NavigateIndexErrorTest, ShouldKeepTheIndexEnginesErrorWhilePassingHiddenRecords) {
+  FakeIndex::order = {1, 2, 3};
+  FakeIndex::Install();
+  IndexNext = [] {
+    RaiseError(1200, "Knoten defekt");
+    return int32_t{0};
+  };
+  IndexPrev = IndexNext;
+  WriteLetters("N.DBF", 3, {1, 3});
+  HideDeleted = true;
+  USE("N", nullptr, 0);
+  EXPECT_EQ(ErrorNr, 1200);
+  GoTop();
+  EXPECT_EQ(ErrorNr, 1200);
+  EXPECT_EQ(ErrorText, "Knoten defekt");
+  GoBottom();
+  EXPECT_EQ(ErrorNr, 1200);
+  EXPECT_EQ(ErrorText, "Knoten defekt");
+}
+
+}  // namespace

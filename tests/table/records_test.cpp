@@ -8,6 +8,7 @@
 namespace {
 
 using namespace tabletest;
+using namespace std::string_literals;
 using qxtest::ReadFile;
 using qxtest::WriteFile;
 
@@ -86,6 +87,9 @@ TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
       {{"D", 'D', 8}, "19991231", 6, true, "31.12.1999", "19991231"},
       {{"D", 'D', 8}, "        ", 4, true, "  .  .    ", "        "},
       {{"D", 'D', 8}, "        ", 0, false, "  /  /  ", "        "},
+      // Damage in a stored date reads as the blank date, not as scrambled bytes.
+      {{"D", 'D', 8}, "1999AB31", 4, true, "  .  .    ", "        "},
+      {{"D", 'D', 8}, "\0\0\0\0\0\0\0\0"s, 1, false, "  .  .  ", "        "},
   };
   for (const auto& c : cases) {
     WriteFile("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
@@ -214,6 +218,7 @@ TEST_F(RecordsTest, ShouldLocateFieldsAndRefuseBadFieldNumbers) {
       {[] { FieldDec(9); }, "Ungültige Feldnr. [FieldDec(9)]"},
       {[] { Field(0); }, "Ungültige Feldnr. [Field(0)]"},
       {[] { FieldAddress(4); }, "Ungültige Feldnr. [FieldAddress(4)]"},
+      {[] { FieldText(0); }, "Ungültige Feldnr. [FieldType(0)]"},
   };
   for (const auto& b : bad) {
     ErrorNr = 0;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "forms/utils.h"
 #include "platform/files.h"
@@ -177,6 +178,33 @@ TEST_F(UpdateTest, ShouldLoseNoLiveRecordWhenAWriteFailsHalfWay) {
       EXPECT_NE(error, 0) << "write " << failing;
     }
   }
+}
+
+TEST_F(UpdateTest, ShouldNotCutTheFileBeforeTheMovedRecordsAreOnTheDisk) {
+  WriteLetters("A.DBF", 4, {1});
+  const std::size_t size = ReadFile("A.DBF").size();
+  USE("A", nullptr, 0);
+  plat::InjectFault(plat::FileOp::Commit, 1, 5);
+  Pack();
+  EXPECT_EQ(ErrorNr, 5);
+  EXPECT_EQ(ErrorText, "Fehler beim Packen von " + CurrentDbf());
+  EXPECT_EQ(RecCount(), 4);
+  plat::ClearFaults();
+  CloseArea();
+  // Moved down, and the old copy of the last one still stands behind them.
+  EXPECT_EQ(ReadFile("A.DBF").size(), size);
+  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   ", " R4   "}));
+}
+
+TEST_F(UpdateTest, ShouldStopPackingATableShortenedByAnotherProgram) {
+  WriteLetters("A.DBF", 5, {1});
+  USE("A", nullptr, 0);
+  std::filesystem::resize_file("A.DBF", kHeader + 3 * kRec);
+  Pack();
+  EXPECT_EQ(ErrorNr, 213);
+  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + "  [GetDbfRecord]");
+  EXPECT_EQ(RecCount(), 5);
+  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R3   "}));
 }
 
 TEST_F(UpdateTest, ShouldGoOnPackingWhenTheEscQuestionIsAnsweredNo) {

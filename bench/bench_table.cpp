@@ -1,0 +1,378 @@
+// Table engine benchmarks on a table of the model table's shape (14 text
+// fields, 3 memo fields, 299 bytes a record): appending, walking, random GO,
+// Replace and Pack. Every benchmark runs in its own scratch folder on the
+// headless back end with the error halt off, as the program runs after its
+// start-up. Times are wall-clock: the file work is what is measured.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "benchsupport.h"
+#include "core/country.h"
+#include "core/errors.h"
+#include "datetime/dates.h"
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "table/dbf.h"
+#include "table/fieldrecord.h"
+#include "table/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#pragma pack(push, 1)
+// The field record of the table below (the same layout as the program's model record).
+struct ModelLike {
+  uint8_t Deleted;
+  PString<10> MODELLNR;
+  PString<10> KENNUNG;
+  PString<10> ARCHIVIERT;
+  PString<22> BEZ;
+  PString<22> BAUJAHR;
+  PString<22> ANTRIEB;
+  PString<22> LEISTUNG;
+  PString<22> GETRIEBE;
+  PString<22> MASS;
+  PString<22> LAENGE;
+  PString<22> BREITE;
+  PString<22> FARBE;
+  PString<20> HERSTELLER;
+  PString<20> KATNR;
+  Int32LE BEMERKUNG;
+  Int32LE STD;
+  Int32LE ERSATZ;
+};
+#pragma pack(pop)
+static_assert(sizeof(ModelLike) == 295);
+
+constexpr int kRecordLength = 299;  // 1 + 3 * 10 + 9 * 22 + 2 * 20 + 3 * 10
+constexpr int32_t kBigTable = 100000;
+
+void CreateTable(const std::string& fileName) {
+  struct Spec {
+    const char* name;
+    char type;
+    uint8_t length;
+  };
+  static constexpr Spec kSpecs[] = {
+      {"MODELLNR", 'C', 10},   {"KENNUNG", 'C', 10},  {"ARCHIVIERT", 'C', 10}, {"BEZ", 'C', 22},
+      {"BAUJAHR", 'C', 22},    {"ANTRIEB", 'C', 22},  {"LEISTUNG", 'C', 22},   {"GETRIEBE", 'C', 22},
+      {"MASS", 'C', 22},       {"LAENGE", 'C', 22},   {"BREITE", 'C', 22},     {"FARBE", 'C', 22},
+      {"HERSTELLER", 'C', 20}, {"KATNR", 'C', 20},    {"BEMERKUNG", 'M', 10},  {"STD", 'M', 10},
+      {"ERSATZ", 'M', 10},
+  };
+  FieldDesc fields[std::size(kSpecs)];
+  for (std::size_t i = 0; i < std::size(kSpecs); ++i) {
+    fields[i].Name = kSpecs[i].name;
+    fields[i].Type = kSpecs[i].type;
+    fields[i].Length = kSpecs[i].length;
+  }
+  WorkArea scratch;
+  CreateDbf(scratch, fileName, static_cast<uint8_t>(std::size(kSpecs)), fields);
+}
+
+// Number `n` as text, without allocating.
+template <std::size_t N>
+void PutNumber(PString<N>& s, int32_t n) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, n);
+  s.assign(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+// Model number i: a few fields that change from record to record, the rest
+// fixed texts of realistic length.
+void FillRecord(ModelLike& rec, int32_t i) {
+  rec.Deleted = 0;  // the field record keeps the flag of the last DeleteRec
+  PutNumber(rec.MODELLNR, i);
+  PutNumber(rec.KENNUNG, i * 7 % 100000);
+  rec.ARCHIVIERT = "22.12.2026";
+  rec.BEZ = (i & 1) ? "Dampflok BR 01" : "Kranwagen";
+  rec.BAUJAHR = "1936";
+  rec.ANTRIEB = "Elektro, 12 V";
+  rec.LEISTUNG = "2240 PS";
+  rec.GETRIEBE = "Schnecke";
+  rec.MASS = "1:87";
+  rec.LAENGE = "27,4 cm";
+  rec.BREITE = "3,6 cm";
+  rec.FARBE = "schwarz/rot";
+  rec.HERSTELLER = "Märklin"_cp;
+  PutNumber(rec.KATNR, 30000 + i % 5000);
+}
+
+bool Failed(benchmark::State& state, const char* what) {
+  if (ErrorNr == 0) return false;
+  state.SkipWithError((std::string(what) + ": error " + std::to_string(ErrorNr) + " " + ErrorText).c_str());
+  return true;
+}
+
+void RemoveTable(const std::string& base) {
+  std::error_code ec;
+  fs::remove(base + ".DBF", ec);
+  fs::remove(base + ".DBT", ec);
+}
+
+// Ready-made tables that several benchmarks copy into their own folder, so
+// that none of them pays for building 100 000 records. Removed at exit.
+class Templates {
+ public:
+  ~Templates() {
+    if (!dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    }
+  }
+  // The base path (without ".DBF") of a table of n records, every
+  // `deletedEvery`-th marked deleted (0: none); empty on failure.
+  std::string Get(int32_t n, int32_t deletedEvery) {
+    const auto key = std::make_pair(n, deletedEvery);
+    if (auto it = made_.find(key); it != made_.end()) return it->second;
+    if (dir_.empty()) {
+      char tmpl[] = "/tmp/qxbench-tables-XXXXXX";
+      if (::mkdtemp(tmpl) == nullptr) return {};
+      dir_ = tmpl;
+    }
+    std::string name = "T";  // appended piecewise: GCC 12 warns falsely on a + chain here
+    name += std::to_string(n);
+    name += '_';
+    name += std::to_string(deletedEvery);
+    const std::string base = (dir_ / name).string();
+    ErrorNr = 0;
+    CreateTable(base + ".DBF");
+    ModelLike rec{};
+    USE(base, &rec, sizeof rec);
+    for (int32_t i = 1; i <= n && ErrorNr == 0; ++i) {
+      FillRecord(rec, i);
+      Append();
+      if (deletedEvery > 0 && i % deletedEvery == 0) DeleteRec();
+    }
+    const bool ok = ErrorNr == 0;
+    CloseArea();
+    if (!ok || ErrorNr != 0) return {};
+    made_[key] = base;
+    return base;
+  }
+
+ private:
+  fs::path dir_;
+  std::map<std::pair<int32_t, int32_t>, std::string> made_;
+};
+
+Templates& TemplateTables() {
+  static Templates t;
+  return t;
+}
+
+// Copies a template table into the current folder as BENCH.DBF/.DBT.
+bool CopyTemplate(benchmark::State& state, int32_t n, int32_t deletedEvery) {
+  const std::string base = TemplateTables().Get(n, deletedEvery);
+  if (base.empty()) {
+    state.SkipWithError(("building the template table failed: " + ErrorText).c_str());
+    return false;
+  }
+  fs::copy_file(base + ".DBF", "BENCH.DBF", fs::copy_options::overwrite_existing);
+  fs::copy_file(base + ".DBT", "BENCH.DBT", fs::copy_options::overwrite_existing);
+  return true;
+}
+
+void SetTableCounters(benchmark::State& state, int64_t recordsPerIteration) {
+  const int64_t records = static_cast<int64_t>(state.iterations()) * recordsPerIteration;
+  state.SetItemsProcessed(records);
+  state.SetBytesProcessed(records * kRecordLength);
+  state.counters["rss_KiB"] = qxbench::ResidentKiB();
+}
+
+// ---- Append ---------------------------------------------------------------------
+
+// range(0) records appended to a new empty table; range(1) = 1 with
+// SetFlushOn (every write committed to the disk, as the program runs).
+void BM_Append(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const bool flush = state.range(1) != 0;
+  qxbench::ScratchDir dir;
+  ModelLike rec{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    ErrorNr = 0;
+    CreateTable("BENCH.DBF");
+    USE("BENCH", &rec, sizeof rec);
+    if (Failed(state, "USE")) break;
+    FlushAfterWrite = flush;
+    state.ResumeTiming();
+    for (int32_t i = 1; i <= n; ++i) {
+      FillRecord(rec, i);
+      Append();
+      if (ErrorNr != 0) break;
+    }
+    state.PauseTiming();
+    FlushAfterWrite = false;
+    const bool failed = Failed(state, "Append") || RecCount() != n;
+    CloseArea();
+    RemoveTable("BENCH");
+    state.ResumeTiming();
+    if (failed) {
+      if (ErrorNr == 0) state.SkipWithError("Append left the wrong record count");
+      break;
+    }
+  }
+  SetTableCounters(state, n);
+}
+BENCHMARK(BM_Append)
+    ->ArgNames({"records", "flush"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- Navigation -------------------------------------------------------------------
+
+// GoTop, then SKIP(1) until dEOF over 100 000 records of which every tenth
+// is marked deleted; range(0) = 1 hides the deleted ones (SetDeletedOn, as
+// the program runs). Items are the records visited, bytes the file read.
+void BM_Walk(benchmark::State& state) {
+  qxbench::ScratchDir dir;
+  if (!CopyTemplate(state, kBigTable, 10)) return;
+  ModelLike rec{};
+  ErrorNr = 0;
+  USE("BENCH", &rec, sizeof rec);
+  if (Failed(state, "USE")) return;
+  HideDeleted = state.range(0) != 0;
+  int32_t visited = 0;
+  for (auto _ : state) {
+    visited = 0;
+    GoTop();
+    while (!dEOF()) {
+      ++visited;
+      SKIP(1);
+    }
+    benchmark::DoNotOptimize(rec);
+    if (Failed(state, "SKIP")) break;
+  }
+  HideDeleted = false;
+  CloseArea();
+  const int64_t walks = static_cast<int64_t>(state.iterations());
+  state.SetItemsProcessed(walks * visited);
+  state.SetBytesProcessed(walks * kBigTable * kRecordLength);
+  state.counters["visited"] = visited;
+  state.counters["rss_KiB"] = qxbench::ResidentKiB();
+}
+BENCHMARK(BM_Walk)->ArgName("hide_deleted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Random record numbers 1..100 000, the same every run.
+const std::vector<int32_t>& RandomRecords() {
+  static const std::vector<int32_t> numbers = [] {
+    std::mt19937 gen(4711);
+    std::uniform_int_distribution<int32_t> pick(1, kBigTable);
+    std::vector<int32_t> v(4096);
+    for (auto& x : v) x = pick(gen);
+    return v;
+  }();
+  return numbers;
+}
+
+// GO to random records of a 100 000-record table (a read and the field
+// record filled each time).
+void BM_RandomGo(benchmark::State& state) {
+  qxbench::ScratchDir dir;
+  if (!CopyTemplate(state, kBigTable, 0)) return;
+  ModelLike rec{};
+  ErrorNr = 0;
+  USE("BENCH", &rec, sizeof rec);
+  if (Failed(state, "USE")) return;
+  const auto& numbers = RandomRecords();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    GO(numbers[i++ & 4095]);
+    benchmark::DoNotOptimize(rec);
+  }
+  Failed(state, "GO");
+  CloseArea();
+  SetTableCounters(state, 1);
+}
+BENCHMARK(BM_RandomGo)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Updates ----------------------------------------------------------------------
+
+// Replace of the current record after a change of one field; every 256
+// replacements the benchmark moves to another random record. range(0) = 1
+// with SetFlushOn: the program's cost of saving one changed model.
+void BM_Replace(benchmark::State& state) {
+  qxbench::ScratchDir dir;
+  if (!CopyTemplate(state, kBigTable, 0)) return;
+  ModelLike rec{};
+  ErrorNr = 0;
+  USE("BENCH", &rec, sizeof rec);
+  if (Failed(state, "USE")) return;
+  FlushAfterWrite = state.range(0) != 0;
+  const auto& numbers = RandomRecords();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if ((i & 255) == 0) GO(numbers[(i >> 8) & 4095]);
+    rec.FARBE = (i & 1) ? std::string_view("grün"_cp) : std::string_view("blau");
+    Replace();
+    ++i;
+    if (ErrorNr != 0) break;
+  }
+  FlushAfterWrite = false;
+  Failed(state, "Replace");
+  CloseArea();
+  SetTableCounters(state, 1);
+}
+BENCHMARK(BM_Replace)->ArgName("flush")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Pack of a 100 000-record table with every tenth record marked deleted;
+// items and bytes count the records before the pack.
+void BM_Pack(benchmark::State& state) {
+  qxbench::ScratchDir dir;
+  ModelLike rec{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!CopyTemplate(state, kBigTable, 10)) break;
+    ErrorNr = 0;
+    USE("BENCH", &rec, sizeof rec);
+    if (Failed(state, "USE")) break;
+    state.ResumeTiming();
+    Pack();
+    state.PauseTiming();
+    const bool failed = Failed(state, "Pack");
+    const int32_t kept = RecCount();
+    CloseArea();
+    state.ResumeTiming();
+    if (failed) break;
+    if (kept != kBigTable - kBigTable / 10) {
+      state.SkipWithError("Pack kept the wrong number of records");
+      break;
+    }
+  }
+  SetTableCounters(state, kBigTable);
+}
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program runs after its start-up: headless screen, failures kept
+  // in ErrorNr, German dates with the century.
+  plat::StartHeadless();
+  HaltOnError = false;
+  ErrorNr = 0;
+  DateFormat = 4;
+  SetCenturyOn();
+  StartTableEngine();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CloseDatabases();
+  return 0;
+}
