@@ -22,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "table/dbf.h"
+#include "app/model.h"
 #include "table/fieldrecord.h"
 #include "table/table.h"
 
@@ -29,56 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#pragma pack(push, 1)
-// The field record of the table below (the same layout as the program's model record).
-struct ModelLike {
-  uint8_t Deleted;
-  PString<10> MODELLNR;
-  PString<10> KENNUNG;
-  PString<10> ARCHIVIERT;
-  PString<22> BEZ;
-  PString<22> BAUJAHR;
-  PString<22> ANTRIEB;
-  PString<22> LEISTUNG;
-  PString<22> GETRIEBE;
-  PString<22> MASS;
-  PString<22> LAENGE;
-  PString<22> BREITE;
-  PString<22> FARBE;
-  PString<20> HERSTELLER;
-  PString<20> KATNR;
-  Int32LE BEMERKUNG;
-  Int32LE STD;
-  Int32LE ERSATZ;
-};
-#pragma pack(pop)
-static_assert(sizeof(ModelLike) == 295);
+// The field record of the program's model table.
+using ModelLike = ModelRecordLayout;
 
 constexpr int kRecordLength = 299;  // 1 + 3 * 10 + 9 * 22 + 2 * 20 + 3 * 10
 constexpr int32_t kBigTable = 100000;
 
-void CreateTable(const std::string& fileName) {
-  struct Spec {
-    const char* name;
-    char type;
-    uint8_t length;
-  };
-  static constexpr Spec kSpecs[] = {
-      {"MODELLNR", 'C', 10},   {"KENNUNG", 'C', 10},  {"ARCHIVIERT", 'C', 10}, {"BEZ", 'C', 22},
-      {"BAUJAHR", 'C', 22},    {"ANTRIEB", 'C', 22},  {"LEISTUNG", 'C', 22},   {"GETRIEBE", 'C', 22},
-      {"MASS", 'C', 22},       {"LAENGE", 'C', 22},   {"BREITE", 'C', 22},     {"FARBE", 'C', 22},
-      {"HERSTELLER", 'C', 20}, {"KATNR", 'C', 20},    {"BEMERKUNG", 'M', 10},  {"STD", 'M', 10},
-      {"ERSATZ", 'M', 10},
-  };
-  FieldDesc fields[std::size(kSpecs)];
-  for (std::size_t i = 0; i < std::size(kSpecs); ++i) {
-    fields[i].Name = kSpecs[i].name;
-    fields[i].Type = kSpecs[i].type;
-    fields[i].Length = kSpecs[i].length;
-  }
-  WorkArea scratch;
-  CreateDbf(scratch, fileName, static_cast<uint8_t>(std::size(kSpecs)), fields);
-}
+void CreateTable(const std::string& fileName) { CreateModelTable(fileName); }
 
 // Number `n` as text, without allocating.
 template <std::size_t N>

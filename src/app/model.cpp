@@ -32,12 +32,12 @@ void AddField(FieldList& list, std::string_view name, char type, uint8_t length,
 
 void CreateModelTable(std::string_view fileName) {
   plat::WriteLn("Erstelle " + std::string(fileName) + "...");
-  struct Spec {
+  struct FieldDef {
     const char* name;
     char type;
     uint8_t length;
   };
-  static constexpr Spec kFields[kModelFieldCount] = {
+  static constexpr FieldDef kFields[kModelFieldCount] = {
       {"MODELLNR", 'C', 10},   {"KENNUNG", 'C', 10},    {"ARCHIVIERT", 'C', 10},
       {"BEZ", 'C', 22},        {"BAUJAHR", 'C', 22},    {"ANTRIEB", 'C', 22},
       {"LEISTUNG", 'C', 22},   {"GETRIEBE", 'C', 22},   {"MASS", 'C', 22},
@@ -46,7 +46,7 @@ void CreateModelTable(std::string_view fileName) {
       {"STD", 'M', 10},        {"ERSATZ", 'M', 10},
   };
   FieldList list;
-  for (const Spec& f : kFields) AddField(list, f.name, f.type, f.length, 0);
+  for (const FieldDef& f : kFields) AddField(list, f.name, f.type, f.length, 0);
   WorkArea scratch;
   CreateDbf(scratch, fileName, list.count, list.entries);
 }

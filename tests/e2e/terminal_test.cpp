@@ -13,27 +13,18 @@
 
 namespace {
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using qxtest::RunCommand;
 
 class TmuxSession {
  public:
   explicit TmuxSession(const std::string& shellCommand)
       : socket_("qxtest" + std::to_string(::getpid())) {
-    Run(Tmux() + " new-session -d -x 80 -y 25 \"" + shellCommand + "\" 2>&1");
+    RunCommand(Tmux() + " new-session -d -x 80 -y 25 \"" + shellCommand + "\" 2>&1");
   }
-  ~TmuxSession() { Run(Tmux() + " kill-server 2>/dev/null"); }
+  ~TmuxSession() { RunCommand(Tmux() + " kill-server 2>/dev/null"); }
 
-  std::string Pane() { return Run(Tmux() + " capture-pane -p 2>/dev/null"); }
-  void Keys(const std::string& keys) { Run(Tmux() + " send-keys " + keys); }
+  std::string Pane() { return RunCommand(Tmux() + " capture-pane -p 2>/dev/null"); }
+  void Keys(const std::string& keys) { RunCommand(Tmux() + " send-keys " + keys); }
 
   // Polls the pane until it shows `text`; false after a few seconds.
   bool WaitFor(const std::string& text) {

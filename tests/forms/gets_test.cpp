@@ -10,6 +10,7 @@
 #include "forms/utils.h"
 #include "platform/system.h"
 #include "table/fieldrecord.h"
+#include "formstest.h"
 #include "testsupport.h"
 
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using plat::headless::Attr;
 using plat::headless::Text;
 
-class GetsTest : public qxtest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    StartFormsUtils();
-    StartGets();
-    HaltOnError = false;
-  }
-};
+using GetsTest = formstest::FormsTest;
 
 void NoMemoEditor(int32_t&, const std::string&) {}
 

@@ -8,22 +8,14 @@
 #include "forms/pictures.h"
 #include "forms/utils.h"
 #include "table/fieldrecord.h"
+#include "formstest.h"
 #include "testsupport.h"
 
 namespace {
 
 using plat::headless::Text;
 
-class PicturesTest : public qxtest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    StartFormsUtils();
-    StartGets();
-    HaltOnError = false;
-    SetBell(1000, 1, 25);
-  }
-};
+using PicturesTest = formstest::FormsTest;
 
 struct PictureCase {
   uint8_t type;

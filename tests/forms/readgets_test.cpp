@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/system.h"
 #include "table/fieldrecord.h"
+#include "formstest.h"
 #include "testsupport.h"
 
 namespace {
@@ -31,14 +32,10 @@ const std::string kCtrlA = "\x01", kCtrlC = "\x03", kDel = "\x07", kBack = "\x08
                   kCtrlR = "\x12", kCtrlT = "\x14", kCtrlU = "\x15", kCtrlW = "\x17",
                   kCtrlY = "\x19", kEsc = "\x1B", kTab = "\t";
 
-class ReadGetsTest : public qxtest::TempDirTest {
+class ReadGetsTest : public formstest::FormsTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    StartFormsUtils();
-    StartGets();
-    HaltOnError = false;
-    SetBell(1000, 1, 25);
+    FormsTest::SetUp();
     SetColors(7, 0, 0, 7);
     // A script that runs out answers Esc: the form then ends instead of waiting.
     EscapeEnabled = true;

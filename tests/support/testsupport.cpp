@@ -92,9 +92,7 @@ bool HaveDbfReader() {
   return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
 }
 
-std::string ReadWithDbfReader(const std::filesystem::path& table) {
-  const std::string command = std::string("/usr/bin/python3 ") + QX_TEST_SOURCE_DIR +
-                              "/dbfcheck.py '" + table.string() + "' 2>&1";
+std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return out;
@@ -103,6 +101,11 @@ std::string ReadWithDbfReader(const std::filesystem::path& table) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+std::string ReadWithDbfReader(const std::filesystem::path& table) {
+  return RunCommand(std::string("/usr/bin/python3 ") + QX_TEST_SOURCE_DIR + "/dbfcheck.py '" +
+                    table.string() + "' 2>&1");
 }
 
 void TempDirTest::SetUp() {

@@ -33,6 +33,9 @@ class TempDirTest : public ::testing::Test {
 // The built program (for tests that start it in a real terminal).
 std::string ProgramPath();
 
+// Runs a shell command of the test itself and returns what it printed.
+std::string RunCommand(const std::string& command);
+
 // An independent dBASE reader (Python's dbfread): the table's fields and
 // records as JSON, or an empty text when the reader is not installed.
 std::string ReadWithDbfReader(const std::filesystem::path& table);

@@ -104,12 +104,7 @@ TEST_F(DbfTest, ShouldCreateATableWithMemoFileByteForByte) {
 }
 
 TEST_F(DbfTest, ShouldGiveTheModelTableItsHeaderAndRecordLength) {
-  std::vector<FieldDesc> fields;
-  const int lengths[14] = {10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22, 20, 20};
-  for (int k = 0; k < 14; ++k) fields.push_back({"F" + std::to_string(k), 'C', uint8_t(lengths[k]), 0, 0});
-  for (int k = 0; k < 3; ++k) fields.push_back({"M" + std::to_string(k), 'M', 10, 0, 0});
-  WorkArea scratch;
-  CreateDbf(scratch, "QXMODELL", 17, fields.data());
+  CreateModelShapedTable("QXMODELL");
   ASSERT_EQ(ErrorNr, 0) << ErrorText;
   const std::string dbf = ReadFile("QXMODELL.DBF");
   EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 131);

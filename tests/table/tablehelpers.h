@@ -28,6 +28,17 @@ class TableTest : public qxtest::TempDirTest {
   }
 };
 
+// Creates a table of the model table's shape (14 "C" fields, 3 "M" fields).
+inline void CreateModelShapedTable(const std::string& name) {
+  std::vector<FieldDesc> fields;
+  const int lengths[14] = {10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22, 20, 20};
+  for (int k = 0; k < 14; ++k)
+    fields.push_back({"F" + std::to_string(k), 'C', uint8_t(lengths[k]), 0, 0});
+  for (int k = 0; k < 3; ++k) fields.push_back({"M" + std::to_string(k), 'M', 10, 0, 0});
+  WorkArea scratch;
+  CreateDbf(scratch, name, 17, fields.data());
+}
+
 struct Column {
   std::string name;
   char type;

@@ -27,12 +27,7 @@ std::vector<std::string> Records(const std::string& file) {
 }
 
 TEST_F(UpdateTest, ShouldAppendABlankModelRecord) {
-  std::vector<FieldDesc> fields;
-  const int lengths[14] = {10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22, 20, 20};
-  for (int k = 0; k < 14; ++k) fields.push_back({"F" + std::to_string(k), 'C', uint8_t(lengths[k]), 0, 0});
-  for (int k = 0; k < 3; ++k) fields.push_back({"M" + std::to_string(k), 'M', 10, 0, 0});
-  WorkArea scratch;
-  CreateDbf(scratch, "QXMODELL", 17, fields.data());
+  CreateModelShapedTable("QXMODELL");
   uint8_t record[295];
   USE("QXMODELL", record, sizeof record);
   ASSERT_EQ(ErrorNr, 0) << ErrorText;

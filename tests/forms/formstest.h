@@ -1,0 +1,23 @@
+// Fixture of the forms tests: the forms utilities and the GET table started,
+// errors recorded instead of halting, a short one-tone bell.
+#pragma once
+
+#include "core/errors.h"
+#include "forms/gets.h"
+#include "forms/utils.h"
+#include "testsupport.h"
+
+namespace formstest {
+
+class FormsTest : public qxtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    StartFormsUtils();
+    StartGets();
+    HaltOnError = false;
+    SetBell(1000, 1, 25);
+  }
+};
+
+}  // namespace formstest
