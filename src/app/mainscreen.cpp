@@ -58,6 +58,8 @@ void AskRecordNumber() {
   if (n >= 1 && n <= RecCount()) {
     GO(n);
   } else {
+    // The prompt is longer than the message: clear it, or its end stays visible.
+    ClearEol(1, 25);
     plat::GotoXY(1, 25);
     Bell();
     PromptKey("        Ungültige Datensatznummer !!! "_cp);

@@ -274,8 +274,7 @@ TEST_F(CatalogueTest, GoToFindsTheLastAndANumberedRecordAndRefusesOthers) {
   EXPECT_NE(RowOf(r.snapshots[0], 8).find("Drei"), std::string::npos) << r.snapshots[0];
   EXPECT_NE(RowOf(r.snapshots[1], 8).find("Eins"), std::string::npos) << r.snapshots[1];
   EXPECT_NE(RowOf(r.snapshots[2], 8).find("Zwei"), std::string::npos) << r.snapshots[2];
-  EXPECT_NE(RowOf(r.snapshots[3], 25).find("Ungültige Datensatznummer !!!"), std::string::npos)
-      << r.snapshots[3];
+  EXPECT_EQ(RowOf(r.snapshots[3], 25), "        Ungültige Datensatznummer !!!");
   EXPECT_NE(RowOf(r.snapshots[4], 8).find("Zwei"), std::string::npos) << r.snapshots[4];
   EXPECT_NE(RowOf(r.snapshots[5], 8).find("Drei"), std::string::npos) << r.snapshots[5];
   EXPECT_NE(RowOf(r.snapshots[6], 25).find("Ungültige Datensatznummer !!!"), std::string::npos)
@@ -294,6 +293,7 @@ TEST_F(CatalogueTest, TheHelpLineFollowsTheHighlightedCommand) {
   });
   ASSERT_EQ(r.snapshots.size(), 2u);
   EXPECT_EQ(RowOf(r.snapshots[0], 25), " Drucken von Etiketten und Listen");
+  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 80, 25), 0x70);  // the whole row, black on light grey
   EXPECT_EQ(RowOf(r.snapshots[1], 25), "");
 }
 
