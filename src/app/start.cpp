@@ -14,9 +14,14 @@
 
 namespace {
 
-void OpenScreenLibrary() {
-  OpenLibrary(1, ConfigRecord.ColorScreen == 1 ? "COLOR.LIB" : "MONO.LIB", true);
-}
+// The colour screens need ColorScreen 1 and a colour display. Any other
+// setting, and a monochrome display (--mono, a terminal without colours),
+// gets the monochrome library together with the monochrome mode: the colour
+// library on a monochrome display shows its frames underlined and its hot
+// keys unmarked, and a library without its mode mixes the two.
+bool UseColourScreens() { return ConfigRecord.ColorScreen == 1 && plat::VideoMode() != 7; }
+
+void OpenScreenLibrary() { OpenLibrary(1, UseColourScreens() ? "COLOR.LIB" : "MONO.LIB", true); }
 
 void SetToolkitOptions() {
   SetDeletedOn();
@@ -37,7 +42,7 @@ void SetToolkitOptions() {
 }
 
 void SetScreenColors() {
-  if (ConfigRecord.ColorScreen == 0) {
+  if (!UseColourScreens()) {
     SetMonoDisplay();
     return;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/program.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -25,14 +26,18 @@ constexpr char kCtrlW = 23;
 class CatalogueTest : public qxtest::TempDirTest {
  protected:
   // Runs the program with the keys that `script` types after the start screen.
-  qxtest::RunResult Run(const std::function<void()>& script) {
+  // `monoDisplay` runs it as with --mono.
+  qxtest::RunResult Run(const std::function<void()>& script, bool monoDisplay = false) {
     return qxtest::RunInChild(
         [&] {
           Type("\r");  // the information screen waits for a key and empties the buffer
           Then([] {});
           script();
         },
-        [] { RunProgram(); });
+        [monoDisplay] {
+          if (monoDisplay) plat::SetMonochrome(true);
+          RunProgram();
+        });
   }
 
   static std::string Record(int n) {
@@ -157,7 +162,7 @@ TEST_F(CatalogueTest, AUserAddsLeafsChangesMarksAndFindsEverythingAgain) {
   }
 }
 
-TEST_F(CatalogueTest, ColourAndMonochromeScreensUseTheirOwnColours) {
+TEST_F(CatalogueTest, TheColourScreensUseTheirColours) {
   Run([&] {
     AddModel("a", "1", "Eins");
     Type("e");
@@ -172,21 +177,39 @@ TEST_F(CatalogueTest, ColourAndMonochromeScreensUseTheirOwnColours) {
   EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 4, 4), 0x70);
   EXPECT_EQ((qxtest::SnapshotAttr(r, 0, 40, 24) >> 4) & 7, 3);  // the menu bar is cyan
 
-  std::string install = ReadFile("Install.dat");
-  install[14] = 0;  // ColorScreen off: the monochrome library and attributes
-  qxtest::WriteFile("Install.dat", install);
-  r = Run([] {
-    Then(qxtest::Snapshot);
-    Type("e");
-  });
-  ASSERT_EQ(r.snapshots.size(), 1u);
-  // A monochrome adapter knows only a black or a light background.
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) {
-      const int background = (qxtest::SnapshotAttr(r, 0, col, row) >> 4) & 7;
-      EXPECT_TRUE(background == 0 || background == 7)
-          << "column " << col << " row " << row << " background " << background;
-    }
+}
+
+// Only ColorScreen 1 on a colour display gets the colour screens; any other
+// setting and a monochrome display (--mono) get the monochrome library.
+TEST_F(CatalogueTest, MonochromeSettingsAndDisplaysGetTheMonochromeScreens) {
+  struct Case {
+    uint8_t colorScreen;
+    bool monoDisplay;
+  };
+  for (const Case c : {Case{0, false}, Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE("ColorScreen " + std::to_string(c.colorScreen) +
+                 (c.monoDisplay ? " on a monochrome display" : ""));
+    std::string install = Run([] { Type("e"); }).exitCode == 0 ? ReadFile("Install.dat") : "";
+    ASSERT_EQ(install.size(), 20u);
+    install[14] = static_cast<char>(c.colorScreen);
+    qxtest::WriteFile("Install.dat", install);
+    const auto r = Run(
+        [] {
+          Then(qxtest::Snapshot);
+          Type("e");
+        },
+        c.monoDisplay);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    // A monochrome adapter knows only a black or a light background.
+    int wrong = 0;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const int background = (qxtest::SnapshotAttr(r, 0, col, row) >> 4) & 7;
+        if (background != 0 && background != 7 && wrong++ == 0)
+          ADD_FAILURE() << "column " << col << " row " << row << " background " << background;
+      }
+    EXPECT_EQ(ReadFile("Install.dat")[14], static_cast<char>(c.colorScreen));  // left as set
+  }
 }
 
 TEST_F(CatalogueTest, AnUnchangedOrCancelledFormWritesNothing) {

@@ -1,7 +1,11 @@
 // The whole program on the headless back end, in an empty folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/program.h"
+#include "platform/headless.h"
+#include "table/dbf.h"
 #include "testsupport.h"
 
 namespace {
@@ -55,6 +59,47 @@ TEST_F(ProgramTest, ATooShortSettingsFileEndsWithARunTimeError) {
   qxtest::WriteFile("Install.dat", std::string(10, '\0'));
   const auto r = qxtest::RunInChild(nullptr, [] { RunProgram(); });
   EXPECT_EQ(r.exitCode, 100);
+}
+
+
+// A table that is there is never made anew: read-only, or with other fields
+// (opening it then fails); the program still runs every command and ends.
+TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "a table with other fields" : "a read-only model table");
+    std::filesystem::remove("QXMODELL.DBF");
+    std::filesystem::remove("QXMODELL.DBT");
+    if (foreign) {
+      FieldDesc fields[1];
+      fields[0].Name = "NAME";
+      fields[0].Type = 'C';
+      fields[0].Length = 30;
+      WorkArea area;
+      CreateDbf(area, "QXMODELL.DBF", 1, fields);
+    } else {
+      const auto add = [] {  // one model
+        plat::headless::Type("\r");
+        plat::headless::Then([] { plat::headless::Type("nabc\x17" "e"); });
+      };
+      ASSERT_EQ(qxtest::RunInChild(add, [] { RunProgram(); }).exitCode, 0);
+      ASSERT_EQ(ReadFile("QXMODELL.DBF").size(), 577u + 299u + 1u);
+      ::chmod("QXMODELL.DBF", 0444);
+    }
+    const std::string before = ReadFile("QXMODELL.DBF");
+    const auto r = qxtest::RunInChild(
+        [] {
+          using plat::headless::Type;
+          Type("\r");  // the information screen empties the key buffer
+          plat::headless::Then([] {});
+          Type(plat::Ext(plat::scan::Down) + plat::Ext(plat::scan::Up) + "g1g2g35\r ");
+          Type("nabc\x17" + plat::Utf8ToCp437("ä") + "x\x17l");
+          Type("e");
+        },
+        [] { RunProgram(); });
+    EXPECT_EQ(r.exitCode, 0) << r.screen;
+    EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
+    EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
+  }
 }
 
 }  // namespace
