@@ -141,6 +141,15 @@ bool CopyTemplate(benchmark::State& state, int32_t n, int32_t deletedEvery) {
   return true;
 }
 
+// A copy of the template table of `n` records opened as BENCH with `rec` as
+// its field record; false (the benchmark skipped) when that fails.
+bool OpenTemplateCopy(benchmark::State& state, int32_t n, int32_t deletedEvery, ModelLike& rec) {
+  if (!CopyTemplate(state, n, deletedEvery)) return false;
+  ErrorNr = 0;
+  USE("BENCH", &rec, sizeof rec);
+  return !Failed(state, "USE");
+}
+
 void SetTableCounters(benchmark::State& state, int64_t recordsPerIteration) {
   const int64_t records = static_cast<int64_t>(state.iterations()) * recordsPerIteration;
   state.SetItemsProcessed(records);
@@ -199,11 +208,8 @@ BENCHMARK(BM_Append)
 // the program runs). Items are the records visited, bytes the file read.
 void BM_Walk(benchmark::State& state) {
   qxbench::ScratchDir dir;
-  if (!CopyTemplate(state, kBigTable, 10)) return;
   ModelLike rec{};
-  ErrorNr = 0;
-  USE("BENCH", &rec, sizeof rec);
-  if (Failed(state, "USE")) return;
+  if (!OpenTemplateCopy(state, kBigTable, 10, rec)) return;
   HideDeleted = state.range(0) != 0;
   int32_t visited = 0;
   for (auto _ : state) {
@@ -242,11 +248,8 @@ const std::vector<int32_t>& RandomRecords() {
 // record filled each time).
 void BM_RandomGo(benchmark::State& state) {
   qxbench::ScratchDir dir;
-  if (!CopyTemplate(state, kBigTable, 0)) return;
   ModelLike rec{};
-  ErrorNr = 0;
-  USE("BENCH", &rec, sizeof rec);
-  if (Failed(state, "USE")) return;
+  if (!OpenTemplateCopy(state, kBigTable, 0, rec)) return;
   const auto& numbers = RandomRecords();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -266,11 +269,8 @@ BENCHMARK(BM_RandomGo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // with SetFlushOn: the program's cost of saving one changed model.
 void BM_Replace(benchmark::State& state) {
   qxbench::ScratchDir dir;
-  if (!CopyTemplate(state, kBigTable, 0)) return;
   ModelLike rec{};
-  ErrorNr = 0;
-  USE("BENCH", &rec, sizeof rec);
-  if (Failed(state, "USE")) return;
+  if (!OpenTemplateCopy(state, kBigTable, 0, rec)) return;
   FlushAfterWrite = state.range(0) != 0;
   const auto& numbers = RandomRecords();
   std::size_t i = 0;
@@ -295,10 +295,7 @@ void BM_Pack(benchmark::State& state) {
   ModelLike rec{};
   for (auto _ : state) {
     state.PauseTiming();
-    if (!CopyTemplate(state, kBigTable, 10)) break;
-    ErrorNr = 0;
-    USE("BENCH", &rec, sizeof rec);
-    if (Failed(state, "USE")) break;
+    if (!OpenTemplateCopy(state, kBigTable, 10, rec)) break;
     state.ResumeTiming();
     Pack();
     state.PauseTiming();
