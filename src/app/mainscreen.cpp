@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kUmlautA = '\x8E';  // "Ä" in code page 437
+constexpr char kUmlautA = "Ä"_cp.text[0];
 
 struct Help {
   char key;

@@ -1,4 +1,6 @@
-// Private to the platform layer: what the console asks of a back end.
+// Private to the platform layer: what the console asks of a back end (the
+// terminal or the headless one), and the shared key queue both fill. Owns the
+// current back end.
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,12 @@ TextWindow CurrentWindow();
 
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
+// The attribute of a foreground and background by the colour rule of
+// TextColor and TextBackground below.
+constexpr uint8_t ColorAttribute(unsigned foreground, unsigned background) {
+  return static_cast<uint8_t>((foreground & 0x0F) | (foreground > 15 ? 0x80 : 0) |
+                              ((background & 0x07) << 4));
+}
 // Foreground: a value above 15 keeps its low 4 bits and sets the blink bit.
 void TextColor(uint8_t color);
 // Background: only the low 3 bits count; blink is kept.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "forms/utils.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
@@ -28,8 +29,6 @@ LibrarySlot* SlotAt(int slot) {
   if (slot < 1 || slot > kLibSlots) return nullptr;
   return gSlots[static_cast<std::size_t>(slot - 1)].get();
 }
-
-uint8_t* Screen() { return WinScreen != nullptr ? WinScreen : plat::VideoMemory(); }
 
 std::string NoMemoryText(std::string_view name) {
   return "Arbeitsspeicher ungenügend zum Öffnen der Masken-Bibliothek: "_cp + std::string(name) +
@@ -117,8 +116,7 @@ void PutCells(const uint8_t* cells, int count, int column, int row) {
     buffer[i] = cells[i];
     buffer[i + 1] = MonoDisplay ? MonoAttr(cells[i + 1]) : cells[i + 1];
   }
-  const std::size_t offset = static_cast<std::size_t>((row - 1) * plat::kScreenCols + column - 1) * 2;
-  CopyCells(buffer, Screen() + offset, static_cast<std::size_t>(count));
+  CopyCells(buffer, ScreenCell(column, row), static_cast<std::size_t>(count));
 }
 
 int AdapterKind() { return AdapterClass() >> 8; }
@@ -171,27 +169,11 @@ int FindEntry(const LibrarySlot& s, const std::string& key) {
 
 // ---- Pieces -----------------------------------------------------------------
 
-char LibUpChar(char ch) {
-  const auto c = static_cast<uint8_t>(ch);
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-  switch (c) {
-    case 132: return static_cast<char>(142);  // ä Ä
-    case 148: return static_cast<char>(153);  // ö Ö
-    case 129: return static_cast<char>(154);  // ü Ü
-    case 130: return static_cast<char>(144);  // é É
-    case 134: return static_cast<char>(143);  // å Å
-    case 135: return static_cast<char>(128);  // ç Ç
-    case 164: return static_cast<char>(165);  // ñ Ñ
-    case 145: return static_cast<char>(146);  // æ Æ
-    default: return ch;
-  }
-}
-
 std::string NormalizeScreenName(std::string_view name) {
   std::string key;
   for (std::size_t i = 0; i < name.size() && i < 8; ++i) {
     if (name[i] == ' ') break;
-    key += LibUpChar(name[i]);
+    key += UpChar(name[i]);
   }
   key.resize(8, ' ');
   return key;

@@ -109,8 +109,6 @@ void SetMonoDisplay();
 
 // ---- Pieces shared with the menus and the tests -----------------------------
 
-// Upper case of the library and the menus: a..z and ä ö ü é å ç ñ æ.
-char LibUpChar(char ch);
 // The directory form of a screen name: at most 8 characters, upper case, cut
 // before its first blank, padded with blanks to 8.
 std::string NormalizeScreenName(std::string_view name);

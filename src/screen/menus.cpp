@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "forms/utils.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -51,18 +52,14 @@ struct MenuInput {
   uint8_t code;
 };
 
-uint8_t* Screen() { return WinScreen != nullptr ? WinScreen : plat::VideoMemory(); }
-
-uint8_t* CellAt(int column, int row) {
-  return Screen() + static_cast<std::size_t>((row - 1) * plat::kScreenCols + column - 1) * 2;
-}
-uint8_t CharAt(int column, int row) { return CellAt(column, row)[0]; }
-uint8_t AttrAt(int column, int row) { return CellAt(column, row)[1]; }
+uint8_t CharAt(int column, int row) { return ScreenCell(column, row)[0]; }
+uint8_t AttrAt(int column, int row) { return ScreenCell(column, row)[1]; }
 
 bool IsItemChar(uint8_t c) { return (c >= 33 && c <= 168) || (c >= 224 && c <= 240); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = LibUpChar(c);
+// Menu texts are raised letter by letter: a ß stays one character here.
+std::string RaiseLetters(std::string s) {
+  for (char& c : s) c = UpChar(c);
   return s;
 }
 
@@ -88,12 +85,12 @@ std::vector<Item> FindVerticalItems(int left, int top, int right, int bottom, in
         ++candidates;
         candidate = c;
       }
-    item.hot = LibUpChar(static_cast<char>(CharAt(candidates == 1 ? candidate : first, row)));
+    item.hot = UpChar(static_cast<char>(CharAt(candidates == 1 ? candidate : first, row)));
     int c = l;
     while (c <= plat::kScreenCols && !IsItemChar(CharAt(c, row))) ++c;
     while (c <= plat::kScreenCols && CharAt(c, row) != ' ')
       item.text += static_cast<char>(CharAt(c++, row));
-    item.text = Upper(item.text);
+    item.text = RaiseLetters(item.text);
     items.push_back(item);
   }
   return items;
@@ -115,7 +112,7 @@ std::vector<Item> FindBarItems(int left, int top, int right, int shift) {
     Item item;
     item.row = row;
     for (int k = start; k <= end; ++k) item.text += static_cast<char>(CharAt(k, row));
-    item.text = Upper(item.text);
+    item.text = RaiseLetters(item.text);
     int hot = start;
     if (end < right) {
       // No cell left of a run at the screen's edge: its last letter stands
@@ -129,7 +126,7 @@ std::vector<Item> FindBarItems(int left, int top, int right, int shift) {
         }
       if (candidates == 1) hot = candidate;
     }
-    item.hot = LibUpChar(static_cast<char>(CharAt(hot, row)));
+    item.hot = UpChar(static_cast<char>(CharAt(hot, row)));
     item.hlLeft = std::max(start == left ? start : start - 1, 1);
     item.hlRight = std::min(end + 1, plat::kScreenCols);
     items.push_back(item);
@@ -147,7 +144,7 @@ class Highlight {
     const int count = item.hlRight - item.hlLeft + 1;
     if (count <= 0) return;
     saved_.resize(static_cast<std::size_t>(count) * 2);
-    CopyCells(CellAt(item.hlLeft, item.row), saved_.data(), static_cast<std::size_t>(count));
+    CopyCells(ScreenCell(item.hlLeft, item.row), saved_.data(), static_cast<std::size_t>(count));
     const bool invert = MenuColor == 0 || MonoDisplay;
     const uint8_t attr = invert ? static_cast<uint8_t>(saved_[1] ^ 0x77) : MenuColor;
     FillAttr(count, item.row, item.hlLeft, attr);
@@ -155,7 +152,7 @@ class Highlight {
   void Hide() {
     if (item_ == nullptr) return;
     if (!saved_.empty())
-      CopyCells(saved_.data(), CellAt(item_->hlLeft, item_->row), saved_.size() / 2);
+      CopyCells(saved_.data(), ScreenCell(item_->hlLeft, item_->row), saved_.size() / 2);
     saved_.clear();
     item_ = nullptr;
   }
@@ -214,7 +211,7 @@ MenuInput ReadMenuKey(bool bar) {
       if (MenuEscape) return {Action::Escape, 27};
       continue;
     }
-    return {Action::Letter, static_cast<uint8_t>(LibUpChar(static_cast<char>(key)))};
+    return {Action::Letter, static_cast<uint8_t>(UpChar(static_cast<char>(key)))};
   }
 }
 

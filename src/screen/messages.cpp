@@ -35,11 +35,7 @@ constexpr std::size_t kMaxTitle = 80;
 // BIOS ticks in a day: the counter starts again at midnight.
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-// The console's colour rule: a foreground above 15 blinks, the background
-// keeps 3 bits.
-uint8_t Attribute(ColorPair c) {
-  return static_cast<uint8_t>((c.Fg & 0x0F) | (c.Fg > 15 ? 0x80 : 0) | ((c.Bg & 0x07) << 4));
-}
+uint8_t Attribute(ColorPair c) { return plat::ColorAttribute(c.Fg, c.Bg); }
 
 // The text with the first occurrence of `word` (searched case-blind, letter
 // by letter so that positions stay those of the text) taken out. `found`

@@ -34,9 +34,7 @@ struct Progress {
 
 Progress gProgress;
 
-uint8_t Attribute(ColorPair c) {
-  return static_cast<uint8_t>((c.Fg & 0x0F) | (c.Fg > 15 ? 0x80 : 0) | ((c.Bg & 0x07) << 4));
-}
+uint8_t Attribute(ColorPair c) { return plat::ColorAttribute(c.Fg, c.Bg); }
 
 std::string ScaleText(int step, int labels, int dots) {
   std::string s = "0";

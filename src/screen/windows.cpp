@@ -27,12 +27,6 @@ constexpr uint32_t kEntrySize = 15;
 std::vector<WindowEntry> gStack;
 uint16_t gRememberedShape = 0x0607;
 
-uint8_t* Screen() { return WinScreen != nullptr ? WinScreen : plat::VideoMemory(); }
-
-std::size_t CellOffset(int column, int row) {
-  return static_cast<std::size_t>(((row - 1) * plat::kScreenCols + column - 1) * 2);
-}
-
 bool RestoreAtInUse() { return RestoreAt.Col != 255 && RestoreAt.Row != 255; }
 
 void Release(WindowEntry& entry) {
@@ -72,7 +66,7 @@ void SaveRegion(WindowEntry& entry, uint8_t left, uint8_t top, uint8_t right, ui
   entry.Copy.resize(size);
   entry.CopySize = size;
   for (int row = t; row <= b; ++row)
-    CopyCells(Screen() + CellOffset(l, row),
+    CopyCells(ScreenCell(l, row),
               entry.Copy.data() + static_cast<std::size_t>(row - t) * rowBytes,
               static_cast<std::size_t>(r - l + 1));
 }
@@ -106,7 +100,7 @@ void RestoreRegion(WindowEntry& entry) {
     const int row = entry.Top + i;
     if (row < 1 || row > plat::kScreenRows || visibleCols <= 0 || entry.Left < 1) continue;
     CopyCells(entry.Copy.data() + static_cast<std::size_t>(i) * rowBytes,
-              Screen() + CellOffset(entry.Left, row), static_cast<std::size_t>(visibleCols));
+              ScreenCell(entry.Left, row), static_cast<std::size_t>(visibleCols));
   }
   Release(entry);
 }
@@ -163,6 +157,11 @@ bool IsColorDisplay() {
   return c == 0x0300 || c == 0x0400 || c == 0x0500 || c == 0x0600;
 }
 
+uint8_t* ScreenCell(int column, int row) {
+  uint8_t* screen = WinScreen != nullptr ? WinScreen : plat::VideoMemory();
+  return screen + static_cast<std::ptrdiff_t>(((row - 1) * plat::kScreenCols + column - 1) * 2);
+}
+
 void CopyCells(const uint8_t* source, uint8_t* destination, std::size_t count) {
   if (count == 0 || source == nullptr || destination == nullptr) return;
   std::memmove(destination, source, count * 2);
@@ -170,10 +169,11 @@ void CopyCells(const uint8_t* source, uint8_t* destination, std::size_t count) {
 
 void FillAttr(int count, int row, int column, uint8_t attribute) {
   if (count <= 0 || row < 1 || column < 1 || column > plat::kScreenCols) return;
-  std::size_t at = CellOffset(column, row) + 1;
-  uint8_t* screen = Screen();
-  for (int i = 0; i < count && at < static_cast<std::size_t>(plat::kScreenBytes); ++i, at += 2)
-    screen[at] = attribute;
+  const int first = (row - 1) * plat::kScreenCols + column - 1;
+  const int cells = std::min(count, plat::kScreenCols * plat::kScreenRows - first);
+  if (cells <= 0) return;
+  uint8_t* cell = ScreenCell(column, row);
+  for (int i = 0; i < cells; ++i) cell[i * 2 + 1] = attribute;
 }
 
 void StartWindows() {

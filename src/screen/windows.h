@@ -85,6 +85,9 @@ uint16_t AdapterClass();
 // False in video mode 7; else true for CGA, EGA, VGA and MCGA colour.
 bool IsColorDisplay();
 
+// The cell at the absolute (column, row), both 1-based, in WinScreen (screen
+// memory itself before StartWindows). Callers keep the position on the screen.
+uint8_t* ScreenCell(int column, int row);
 // Copies `count` cells (2 bytes each) from `source` to `destination`; the
 // ranges may overlap. Callers keep both inside their buffers.
 void CopyCells(const uint8_t* source, uint8_t* destination, std::size_t count);

@@ -67,16 +67,9 @@ std::string UpperAZ(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
 // Trimmed, a..z raised, one blank appended, blank runs made single.
 std::string NormaliseCommand(std::string_view command) {
-  const std::string up = UpperAZ(Trim(command)) + " ";
+  const std::string up = UpperAZ(LTrim(RTrim(command))) + " ";
   std::string out;
   for (char c : up)
     if (c != ' ' || out.empty() || out.back() != ' ') out += c;
@@ -186,7 +179,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   ErrorNr = 0;
   CloseArea();
   const std::string cmd = NormaliseCommand(command);
-  if (Trim(cmd).empty()) return;
+  if (LTrim(RTrim(cmd)).empty()) return;
   if (cmd.find("LINKED LIST") != std::string::npos || cmd.find("VIRTUAL FILE") != std::string::npos)
     return UseVirtual(cmd, buffer, size);
   const std::string shown = TrimRight(cmd);
@@ -319,7 +312,7 @@ void FlushFile(plat::FileHandle file) {
 }
 
 bool ValidFileName(std::string_view given) {
-  std::string name = Trim(given);
+  std::string name = LTrim(RTrim(given));
   if (name.size() > 2 && name[1] == ':') name = name.substr(2);
   if (name.empty() || name.find(' ') != std::string::npos) return false;
 

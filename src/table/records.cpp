@@ -81,11 +81,6 @@ bool ParseReal(const std::string& s, double& out) {
   return std::isfinite(out);
 }
 
-std::string WithoutLeadingBlanks(const std::string& s) {
-  const auto p = s.find_first_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(p);
-}
-
 // Eight stored bytes YYYYMMDD in the date layout of DateFormat and CenturyOn.
 // Bytes that are not eight digits (a blank date, or damage written by another
 // program) give the layout filled with blanks rather than scrambled bytes.
@@ -136,13 +131,14 @@ std::string BlankDateText() {
   return t;
 }
 
-void PutText(uint8_t* element, const std::string& text, std::size_t capacity) {
+// A text element: its length byte, then at most `capacity` characters.
+void PutElementText(uint8_t* element, const std::string& text, std::size_t capacity) {
   const std::size_t n = std::min(text.size(), capacity);
   element[0] = static_cast<uint8_t>(n);
   std::memcpy(element + 1, text.data(), n);
 }
 
-std::string GetText(const uint8_t* element, std::size_t capacity) {
+std::string ElementText(const uint8_t* element, std::size_t capacity) {
   return std::string(reinterpret_cast<const char*>(element + 1),
                      std::min<std::size_t>(element[0], capacity));
 }
@@ -291,12 +287,12 @@ void RecordToFields() {
     uint8_t* e = fr + pos;
     switch (f.Type) {
       case 'C':
-        PutText(e, text, f.Length);
+        PutElementText(e, text, f.Length);
         break;
       case 'D': {
         std::string stored = text.substr(0, 8);
         stored.resize(8, ' ');
-        PutText(e, DateTextOf(stored), 10);
+        PutElementText(e, DateTextOf(stored), 10);
         break;
       }
       case 'L':
@@ -305,7 +301,7 @@ void RecordToFields() {
       case 'N':
         if (f.Decimals > 0) {
           double v = 0;
-          if (!ParseReal(WithoutLeadingBlanks(text), v)) v = 0;
+          if (!ParseReal(LTrim(text), v)) v = 0;
           const Real48 r(v);
           std::memcpy(e, r.bytes, 6);
           break;
@@ -313,7 +309,7 @@ void RecordToFields() {
         [[fallthrough]];
       case 'M': {
         int32_t v = 0;
-        if (!ParseInt(WithoutLeadingBlanks(text), v)) v = 0;
+        if (!ParseInt(LTrim(text), v)) v = 0;
         const Int32LE i(v);
         std::memcpy(e, i.bytes, 4);
         break;
@@ -337,9 +333,9 @@ void FieldsToRecord() {
     const uint8_t* e = fr + pos;
     std::string out;
     switch (f.Type) {
-      case 'C': out = GetText(e, f.Length); break;
+      case 'C': out = ElementText(e, f.Length); break;
       case 'D':
-        out = StoredDateOf(GetText(e, 10),
+        out = StoredDateOf(ElementText(e, 10),
                            std::string(reinterpret_cast<const char*>(rb + f.Offset), f.Length));
         break;
       case 'L': out.assign(1, e[0] != 0 ? 'T' : 'F'); break;
@@ -386,8 +382,8 @@ void ClearRecord() {
     if (pos + size > a->FieldBufferSize) break;
     uint8_t* e = fr + pos;
     switch (f.Type) {
-      case 'C': PutText(e, std::string(f.Length, ' '), f.Length); break;
-      case 'D': PutText(e, BlankDateText(), 10); break;
+      case 'C': PutElementText(e, std::string(f.Length, ' '), f.Length); break;
+      case 'D': PutElementText(e, BlankDateText(), 10); break;
       case 'L': e[0] = 0; break;
       case 'N':
       case 'M': std::memset(e, 0, size); break;  // 0 in both the Real48 and the integer form
@@ -465,8 +461,8 @@ std::string FieldText(uint8_t n) {
   if (type == ' ') return {};
   const FieldDesc& f = CurrentWorkArea()->Fields[n - 1];
   switch (type) {
-    case 'C': return GetText(e, f.Length);
-    case 'D': return GetText(e, 10);
+    case 'C': return ElementText(e, f.Length);
+    case 'D': return ElementText(e, 10);
     case 'L': return std::string(1, e[0] != 0 ? YesChar : NoChar);
     case 'M': {
       Int32LE i;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/errors.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -50,9 +52,15 @@ TEST_F(ErrorsTest, RaiseWithHaltOffOnlyRecordsAndTakeEmptiesTheText) {
 }
 
 TEST_F(ErrorsTest, FatalErrorWithoutAnErrorDoesNothing) {
-  ErrorNr = 0;
-  FatalError();
-  SUCCEED();
+  // In a child: a FatalError that ended the process with code 0 would pass here.
+  const auto r = qxtest::RunInChild(nullptr, [] {
+    ErrorNr = 0;
+    FatalError();
+    plat::Write("weiter");
+    std::exit(7);
+  });
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_EQ(RowOf(r.screen, 1), "weiter");
 }
 
 TEST_F(ErrorsTest, HaltScreenShowsNumberMessageAndText) {

@@ -288,6 +288,7 @@ TEST_F(DbfTest, ShouldSurviveRandomlyDamagedTables) {
       DbfBytes({{"NAME", 'C', 5}, {"NR", 'N', 3}, {"PR", 'N', 6, 2}, {"AM", 'D', 8}, {"OK", 'L', 1}},
                {" ABCDE123  1.5019991231T", "*XYZ   -1 -2.2520000101F"});
   std::mt19937 rng(4711);
+  int opened = 0;
   for (int round = 0; round < 400; ++round) {
     std::string bytes = good;
     const int flips = 1 + static_cast<int>(rng() % 4);
@@ -296,15 +297,22 @@ TEST_F(DbfTest, ShouldSurviveRandomlyDamagedTables) {
     WriteFile("R.DBF", bytes);
     ErrorNr = 0;
     USE("R", nullptr, 0);
+    // A damaged file is refused as no table (210) or for its field list (211),
+    // or read as far as its records go (213 for a cut last record).
+    EXPECT_TRUE(ErrorNr == 0 || ErrorNr == 210 || ErrorNr == 211 || ErrorNr == 213)
+        << "round " << round << ": " << ErrorNr << " " << ErrorText;
     if (ErrorNr == 0) {
+      opened += 1;
       for (uint8_t n = 1; n <= FieldCount(); ++n) FieldText(n);
       while (!dEOF() && ErrorNr == 0) {
         FieldsToRecord();
         SKIP(1);
       }
+      EXPECT_TRUE(ErrorNr == 0 || ErrorNr == 213) << "round " << round << ": " << ErrorNr;
     }
     USE("", nullptr, 0);
   }
+  EXPECT_GT(opened, 50);  // the damage left many tables readable, and they were read
 }
 
 TEST_F(DbfTest, ShouldRefuseMoreThan128Descriptors) {
