@@ -7,9 +7,11 @@
 namespace plat {
 namespace detail {
 namespace {
+// Never destroyed: the exit handlers that give the terminal back run after
+// static destructors, and must still find the back end.
 std::unique_ptr<Backend>& Slot() {
-  static std::unique_ptr<Backend> backend;
-  return backend;
+  static auto* backend = new std::unique_ptr<Backend>();
+  return *backend;
 }
 }  // namespace
 
@@ -27,8 +29,8 @@ void SetBackend(std::unique_ptr<Backend> backend) {
 }
 
 std::deque<uint8_t>& KeyQueue() {
-  static std::deque<uint8_t> queue;
-  return queue;
+  static auto* queue = new std::deque<uint8_t>();
+  return *queue;
 }
 
 void RecordTone(unsigned frequency) { CurrentBackend()->Beep(frequency); }

@@ -27,16 +27,17 @@ struct ConsoleState {
   int idlePolls = 0;
 };
 
+// Never destroyed, like the back end: exit handlers still read the screen.
 ConsoleState& S() {
-  static ConsoleState state = [] {
-    ConsoleState s;
+  static ConsoleState* state = [] {
+    auto* s = new ConsoleState;
     for (int i = 0; i < kScreenBytes; i += 2) {
-      s.video[i] = ' ';
-      s.video[i + 1] = 0x07;
+      s->video[i] = ' ';
+      s->video[i + 1] = 0x07;
     }
     return s;
   }();
-  return state;
+  return *state;
 }
 
 uint8_t* CellAt(int col, int row) {
