@@ -17,6 +17,16 @@ Cells ScreenCells() {
   return Cells(mem, mem + plat::kScreenBytes);
 }
 
+// The screen's cells inside the rectangle equal those of `expected`.
+void ExpectRegionIs(const Cells& expected, int left, int top, int right, int bottom) {
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) {
+      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
+      ASSERT_EQ(plat::VideoMemory()[at], expected[at]) << "col " << col << " row " << row;
+      ASSERT_EQ(plat::VideoMemory()[at + 1], expected[at + 1]) << "col " << col << " row " << row;
+    }
+}
+
 // Every cell different, so that a cell restored to the wrong place shows.
 void FillPattern(uint8_t seed) {
   uint8_t* mem = plat::VideoMemory();
@@ -67,20 +77,10 @@ TEST_F(WindowsTest, ShouldRestoreNestedWindowsInReverseOrderAndNoticeAnEmptyStac
 
   PopWindow();
   // Only the inner rectangle comes back: the rest keeps the third pattern.
-  for (int row = 10; row <= 20; ++row)
-    for (int col = 30; col <= 70; ++col) {
-      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
-      ASSERT_EQ(plat::VideoMemory()[at], s1[at]) << "col " << col << " row " << row;
-      ASSERT_EQ(plat::VideoMemory()[at + 1], s1[at + 1]) << "col " << col << " row " << row;
-    }
+  ExpectRegionIs(s1, 30, 10, 70, 20);
   std::memcpy(plat::VideoMemory(), s1.data(), s1.size());
   PopWindow();
-  for (int row = 3; row <= 12; ++row)
-    for (int col = 5; col <= 40; ++col) {
-      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
-      ASSERT_EQ(plat::VideoMemory()[at], s0[at]) << "col " << col << " row " << row;
-      ASSERT_EQ(plat::VideoMemory()[at + 1], s0[at + 1]) << "col " << col << " row " << row;
-    }
+  ExpectRegionIs(s0, 5, 3, 40, 12);
 
   const std::string notice = NoticeOf(PopWindow);
   EXPECT_EQ(notice.rfind("Fehler # 218 Empty Window Stack [PopWindow] Taste drücken...", 0), 0u)
