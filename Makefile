@@ -21,11 +21,11 @@ run: build
 	cd katalog && ../$(BUILD)/qxmodell
 
 $(TESTBUILD)/build.ninja: | deps
-	cmake -S . -B $(TESTBUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
+	cmake -S . -B $(TESTBUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_TESTS=ON
 
 test: $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD)
-	cd $(TESTBUILD) && ctest --output-on-failure -j$$(nproc)
+	cd $(TESTBUILD) && ctest --output-on-failure --no-tests=error -j$$(nproc)
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD)

@@ -4,7 +4,7 @@
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "forms/readgets.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "screen/library.h"

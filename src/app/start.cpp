@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "screen/library.h"
 #include "screen/messages.h"

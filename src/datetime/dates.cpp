@@ -5,7 +5,7 @@
 
 #include "core/country.h"
 #include "core/errors.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/clock.h"
 
 bool CenturyOn = false;

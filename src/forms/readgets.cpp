@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "forms/pictures.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/errors.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"

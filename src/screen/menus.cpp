@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"

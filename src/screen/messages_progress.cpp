@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "screen/messages.h"
 #include "screen/windows.h"

@@ -9,7 +9,7 @@
 #include "core/country.h"
 #include "core/errors.h"
 #include "datetime/dates.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/cp437.h"
 #include "table/internal.h"
 #include "table/table.h"

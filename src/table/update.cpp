@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "datetime/dates.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "table/internal.h"

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "forms/gets.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "testsupport.h"
 
 namespace formstest {

@@ -6,7 +6,7 @@
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "forms/pictures.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "table/fieldrecord.h"
 #include "formstest.h"
 #include "testsupport.h"

@@ -11,7 +11,7 @@
 #include "forms/gets.h"
 #include "forms/pictures.h"
 #include "forms/readgets.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "table/fieldrecord.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "screen/windows.h"
 #include "table/table.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/system.h"

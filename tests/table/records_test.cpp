@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/files.h"
 #include "tablehelpers.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tablehelpers.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/cp437.h"
 #include "testsupport.h"
 

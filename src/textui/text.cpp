@@ -1,5 +1,5 @@
 // Texts, numbers and files of the forms utilities.
-#include "forms/utils.h"
+#include "textui/textui.h"
 
 #include <algorithm>
 #include <cmath>

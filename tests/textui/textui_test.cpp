@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/headless.h"

@@ -1,6 +1,6 @@
 // Screen, cursor, colours, boxes, bell, keys, country and start-up of the
 // forms utilities. The texts and numbers are in utils_text.cpp.
-#include "forms/utils.h"
+#include "textui/textui.h"
 
 #include <algorithm>
 #include <cmath>
