@@ -18,8 +18,8 @@
 namespace {
 
 // Size of the screen's data from its directory entry, 0 when it is not there.
-int ScreenDataSize(const LibrarySlot& slot, const std::string& name) {
-  const std::string key = NormalizeScreenName(name);
+int ScreenDataSize(const screen::LibrarySlot& slot, const std::string& name) {
+  const std::string key = screen::NormalizeScreenName(name);
   for (const auto& e : slot.Directory)
     if (std::string(reinterpret_cast<const char*>(e.data()), 8) == key) return e[11] | e[12] << 8;
   return 0;
@@ -34,10 +34,10 @@ void BM_PopLibRecordScreen(benchmark::State& state) {
     state.SkipWithError("COLOR.LIB not found: build the target screen_libraries or set QXMODELL_DATA");
     return;
   }
-  ShiftLibraryRows();  // as the program draws its screens
+  screen::ShiftLibraryRows();  // as the program draws its screens
   const int waitsBefore = plat::headless::ExhaustedReads();
-  OpenLibrary(1, "COLOR.LIB", state.range(0) != 0);
-  const LibrarySlot* slot = GetLibrarySlot(1);
+  screen::OpenLibrary(1, "COLOR.LIB", state.range(0) != 0);
+  const screen::LibrarySlot* slot = screen::GetLibrarySlot(1);
   if (slot == nullptr || !slot->IsOpen) {
     state.SkipWithError("OpenLibrary(COLOR.LIB) failed");
     return;
@@ -45,11 +45,11 @@ void BM_PopLibRecordScreen(benchmark::State& state) {
   const int size = ScreenDataSize(*slot, "SCR1");
   if (size == 0) {
     state.SkipWithError("COLOR.LIB holds no screen SCR1");
-    CloseLibrary(1);
+    screen::CloseLibrary(1);
     return;
   }
-  for (auto _ : state) PopLib(1, "SCR1");
-  CloseLibrary(1);
+  for (auto _ : state) screen::PopLib(1, "SCR1");
+  screen::CloseLibrary(1);
   // A notice would have waited for a key; the record screen carries no menu.
   if (plat::headless::ExhaustedReads() != waitsBefore)
     state.SkipWithError(("PopLib waited for a key: " + plat::headless::Row(1)).c_str());
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
   // The built libraries, unless the caller points elsewhere.
   ::setenv("QXMODELL_DATA", QX_BENCH_DATA_DIR, 0);
   plat::StartHeadless();
-  HaltOnError = false;
-  ClearLibrarySlots();
+  core::HaltOnError = false;
+  screen::ClearLibrarySlots();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

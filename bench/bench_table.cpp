@@ -31,16 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // The field record of the program's model table.
-using ModelLike = ModelRecordLayout;
+using ModelLike = app::ModelRecordLayout;
 
 constexpr int kRecordLength = 299;  // 1 + 3 * 10 + 9 * 22 + 2 * 20 + 3 * 10
 constexpr int32_t kBigTable = 100000;
 
-void CreateTable(const std::string& fileName) { CreateModelTable(fileName); }
+void CreateTable(const std::string& fileName) { app::CreateModelTable(fileName); }
 
 // Number `n` as text, without allocating.
 template <std::size_t N>
-void PutNumber(PString<N>& s, int32_t n) {
+void PutNumber(table::PString<N>& s, int32_t n) {
   char buf[16];
   const auto r = std::to_chars(buf, buf + sizeof buf, n);
   s.assign(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
@@ -67,8 +67,8 @@ void FillRecord(ModelLike& rec, int32_t i) {
 }
 
 bool Failed(benchmark::State& state, const char* what) {
-  if (ErrorNr == 0) return false;
-  state.SkipWithError((std::string(what) + ": error " + std::to_string(ErrorNr) + " " + ErrorText).c_str());
+  if (core::ErrorNr == 0) return false;
+  state.SkipWithError((std::string(what) + ": error " + std::to_string(core::ErrorNr) + " " + core::ErrorText).c_str());
   return true;
 }
 
@@ -103,18 +103,18 @@ class Templates {
     name += '_';
     name += std::to_string(deletedEvery);
     const std::string base = (dir_ / name).string();
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     CreateTable(base + ".DBF");
     ModelLike rec{};
-    USE(base, &rec, sizeof rec);
-    for (int32_t i = 1; i <= n && ErrorNr == 0; ++i) {
+    table::USE(base, &rec, sizeof rec);
+    for (int32_t i = 1; i <= n && core::ErrorNr == 0; ++i) {
       FillRecord(rec, i);
-      Append();
-      if (deletedEvery > 0 && i % deletedEvery == 0) DeleteRec();
+      table::Append();
+      if (deletedEvery > 0 && i % deletedEvery == 0) table::DeleteRec();
     }
-    const bool ok = ErrorNr == 0;
-    CloseArea();
-    if (!ok || ErrorNr != 0) return {};
+    const bool ok = core::ErrorNr == 0;
+    table::CloseArea();
+    if (!ok || core::ErrorNr != 0) return {};
     made_[key] = base;
     return base;
   }
@@ -133,7 +133,7 @@ Templates& TemplateTables() {
 bool CopyTemplate(benchmark::State& state, int32_t n, int32_t deletedEvery) {
   const std::string base = TemplateTables().Get(n, deletedEvery);
   if (base.empty()) {
-    state.SkipWithError(("building the template table failed: " + ErrorText).c_str());
+    state.SkipWithError(("building the template table failed: " + core::ErrorText).c_str());
     return false;
   }
   fs::copy_file(base + ".DBF", "BENCH.DBF", fs::copy_options::overwrite_existing);
@@ -145,8 +145,8 @@ bool CopyTemplate(benchmark::State& state, int32_t n, int32_t deletedEvery) {
 // its field record; false (the benchmark skipped) when that fails.
 bool OpenTemplateCopy(benchmark::State& state, int32_t n, int32_t deletedEvery, ModelLike& rec) {
   if (!CopyTemplate(state, n, deletedEvery)) return false;
-  ErrorNr = 0;
-  USE("BENCH", &rec, sizeof rec);
+  core::ErrorNr = 0;
+  table::USE("BENCH", &rec, sizeof rec);
   return !Failed(state, "USE");
 }
 
@@ -168,25 +168,25 @@ void BM_Append(benchmark::State& state) {
   ModelLike rec{};
   for (auto _ : state) {
     state.PauseTiming();
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     CreateTable("BENCH.DBF");
-    USE("BENCH", &rec, sizeof rec);
+    table::USE("BENCH", &rec, sizeof rec);
     if (Failed(state, "USE")) break;
-    FlushAfterWrite = flush;
+    table::FlushAfterWrite = flush;
     state.ResumeTiming();
     for (int32_t i = 1; i <= n; ++i) {
       FillRecord(rec, i);
-      Append();
-      if (ErrorNr != 0) break;
+      table::Append();
+      if (core::ErrorNr != 0) break;
     }
     state.PauseTiming();
-    FlushAfterWrite = false;
-    const bool failed = Failed(state, "Append") || RecCount() != n;
-    CloseArea();
+    table::FlushAfterWrite = false;
+    const bool failed = Failed(state, "Append") || table::RecCount() != n;
+    table::CloseArea();
     RemoveTable("BENCH");
     state.ResumeTiming();
     if (failed) {
-      if (ErrorNr == 0) state.SkipWithError("Append left the wrong record count");
+      if (core::ErrorNr == 0) state.SkipWithError("Append left the wrong record count");
       break;
     }
   }
@@ -210,20 +210,20 @@ void BM_Walk(benchmark::State& state) {
   qxbench::ScratchDir dir;
   ModelLike rec{};
   if (!OpenTemplateCopy(state, kBigTable, 10, rec)) return;
-  HideDeleted = state.range(0) != 0;
+  table::HideDeleted = state.range(0) != 0;
   int32_t visited = 0;
   for (auto _ : state) {
     visited = 0;
-    GoTop();
-    while (!dEOF()) {
+    table::GoTop();
+    while (!table::dEOF()) {
       ++visited;
-      SKIP(1);
+      table::SKIP(1);
     }
     benchmark::DoNotOptimize(rec);
     if (Failed(state, "SKIP")) break;
   }
-  HideDeleted = false;
-  CloseArea();
+  table::HideDeleted = false;
+  table::CloseArea();
   const int64_t walks = static_cast<int64_t>(state.iterations());
   state.SetItemsProcessed(walks * visited);
   state.SetBytesProcessed(walks * kBigTable * kRecordLength);
@@ -253,11 +253,11 @@ void BM_RandomGo(benchmark::State& state) {
   const auto& numbers = RandomRecords();
   std::size_t i = 0;
   for (auto _ : state) {
-    GO(numbers[i++ & 4095]);
+    table::GO(numbers[i++ & 4095]);
     benchmark::DoNotOptimize(rec);
   }
   Failed(state, "GO");
-  CloseArea();
+  table::CloseArea();
   SetTableCounters(state, 1);
 }
 BENCHMARK(BM_RandomGo)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -271,19 +271,19 @@ void BM_Replace(benchmark::State& state) {
   qxbench::ScratchDir dir;
   ModelLike rec{};
   if (!OpenTemplateCopy(state, kBigTable, 0, rec)) return;
-  FlushAfterWrite = state.range(0) != 0;
+  table::FlushAfterWrite = state.range(0) != 0;
   const auto& numbers = RandomRecords();
   std::size_t i = 0;
   for (auto _ : state) {
-    if ((i & 255) == 0) GO(numbers[(i >> 8) & 4095]);
+    if ((i & 255) == 0) table::GO(numbers[(i >> 8) & 4095]);
     rec.FARBE = (i & 1) ? std::string_view("grün"_cp) : std::string_view("blau");
-    Replace();
+    table::Replace();
     ++i;
-    if (ErrorNr != 0) break;
+    if (core::ErrorNr != 0) break;
   }
-  FlushAfterWrite = false;
+  table::FlushAfterWrite = false;
   Failed(state, "Replace");
-  CloseArea();
+  table::CloseArea();
   SetTableCounters(state, 1);
 }
 BENCHMARK(BM_Replace)->ArgName("flush")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -297,11 +297,11 @@ void BM_Pack(benchmark::State& state) {
     state.PauseTiming();
     if (!OpenTemplateCopy(state, kBigTable, 10, rec)) break;
     state.ResumeTiming();
-    Pack();
+    table::Pack();
     state.PauseTiming();
     const bool failed = Failed(state, "Pack");
-    const int32_t kept = RecCount();
-    CloseArea();
+    const int32_t kept = table::RecCount();
+    table::CloseArea();
     state.ResumeTiming();
     if (failed) break;
     if (kept != kBigTable - kBigTable / 10) {
@@ -319,15 +319,15 @@ int main(int argc, char** argv) {
   // As the program runs after its start-up: headless screen, failures kept
   // in ErrorNr, German dates with the century.
   plat::StartHeadless();
-  HaltOnError = false;
-  ErrorNr = 0;
-  DateFormat = 4;
-  SetCenturyOn();
-  StartTableEngine();
+  core::HaltOnError = false;
+  core::ErrorNr = 0;
+  core::DateFormat = 4;
+  datetime::SetCenturyOn();
+  table::StartTableEngine();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  CloseDatabases();
+  table::CloseDatabases();
   return 0;
 }

@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "platform/files.h"
 
+namespace app {
+
 ConfigRecordLayout ConfigRecord{};
 
 namespace {
@@ -18,7 +20,7 @@ constexpr ConfigRecordLayout kDefaults{4, 1, 0, 0, 1, 2, {'D', '-', 0, 0}};
 void Check(uint16_t result, plat::FileHandle handle) {
   if (result == 0) return;
   if (handle != plat::kNoHandle) plat::Close(handle);
-  RunTimeError(result);
+  core::RunTimeError(result);
 }
 
 plat::FileHandle OpenForUpdate() {
@@ -51,3 +53,5 @@ void WriteConfig() {
   Check(plat::WriteExact(handle, &ConfigRecord, kRecordSize), handle);
   Check(plat::Close(handle), plat::kNoHandle);
 }
+
+}  // namespace app

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace app {
+
 #pragma pack(push, 1)
 struct ConfigRecordLayout {
   uint8_t LabelMargin;
@@ -35,3 +37,5 @@ extern ConfigRecordLayout ConfigRecord;
 void ReadConfig();
 // Writes ConfigRecord as record 1 of Install.dat; failures as in ReadConfig.
 void WriteConfig();
+
+}  // namespace app

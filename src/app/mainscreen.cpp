@@ -12,6 +12,8 @@
 #include "screen/windows.h"
 #include "table/table.h"
 
+namespace app {
+
 namespace {
 
 constexpr char kUmlautA = "Ä"_cp.text[0];
@@ -35,56 +37,56 @@ constexpr Help kHelpLines[] = {
 };
 
 void NextModel() {
-  SKIP(1);
-  if (dEOF()) {
-    if (RecCount() > 1) Bell();
-    GoBottom();
+  table::SKIP(1);
+  if (table::dEOF()) {
+    if (table::RecCount() > 1) textui::Bell();
+    table::GoBottom();
   }
 }
 
 void PreviousModel() {
-  SKIP(-1);
-  if (dBOF() && RecCount() > 1) Bell();
+  table::SKIP(-1);
+  if (table::dBOF() && table::RecCount() > 1) textui::Bell();
 }
 
 void AskRecordNumber() {
-  PushColors();
-  SetColors(1, 7, 7, 1);
-  ClearEol(1, 25);
-  int32_t n = RecNo();
-  SayGet(1, 25, " Bitte geben Sie die Datensatznummer ein : ", &n, GetLongInt, 9, 0);
-  SetClearOnType();
-  ReadGets();
-  if (n >= 1 && n <= RecCount()) {
-    GO(n);
+  textui::PushColors();
+  textui::SetColors(1, 7, 7, 1);
+  textui::ClearEol(1, 25);
+  int32_t n = table::RecNo();
+  forms::SayGet(1, 25, " Bitte geben Sie die Datensatznummer ein : ", &n, forms::GetLongInt, 9, 0);
+  forms::SetClearOnType();
+  forms::ReadGets();
+  if (n >= 1 && n <= table::RecCount()) {
+    table::GO(n);
   } else {
     // The prompt is longer than the message: clear it, or its end stays visible.
-    ClearEol(1, 25);
+    textui::ClearEol(1, 25);
     plat::GotoXY(1, 25);
-    Bell();
-    PromptKey("        Ungültige Datensatznummer !!! "_cp);
+    textui::Bell();
+    textui::PromptKey("        Ungültige Datensatznummer !!! "_cp);
   }
-  PopColors();
+  textui::PopColors();
 }
 
 void GoToCommand() {
-  PushMenu();
-  PopLib(1, "SCR7");
-  switch (MenuChoice) {
-    case 1: GoTop(); break;
-    case 2: GoBottom(); break;
+  screen::PushMenu();
+  screen::PopLib(1, "SCR7");
+  switch (screen::MenuChoice) {
+    case 1: table::GoTop(); break;
+    case 2: table::GoBottom(); break;
     case 3: AskRecordNumber(); break;
     default: break;
   }
-  PopMenu();
+  screen::PopMenu();
 }
 
 // Esc, Up and Down in the bar stand for their command letters.
 void MapBarKey() {
-  switch (MenuLastKey) {
-    case 27: MenuKey = 'E'; break;
-    case 5: MenuKey = 'X'; break;
-    case 24: MenuKey = 'Y'; break;
+  switch (screen::MenuLastKey) {
+    case 27: screen::MenuKey = 'E'; break;
+    case 5: screen::MenuKey = 'X'; break;
+    case 24: screen::MenuKey = 'Y'; break;
     default: break;
   }
 }
@@ -103,35 +105,37 @@ void RunCommand(char key) {
 
 }  // namespace
 
-void ShowTodayAt() { SayAt(30, 1, Today()); }
+void ShowTodayAt() { textui::SayAt(30, 1, datetime::Today()); }
 
 void HelpLine() {
-  PushColors();
-  SetColors(0, 7, 7, 0);
-  ClearEol(1, 25);
+  textui::PushColors();
+  textui::SetColors(0, 7, 7, 0);
+  textui::ClearEol(1, 25);
   for (const Help& h : kHelpLines)
-    if (h.key == MenuKey) SayAt(2, 25, h.text);
-  PopColors();
+    if (h.key == screen::MenuKey) textui::SayAt(2, 25, h.text);
+  textui::PopColors();
 }
 
 void ShowStartScreens() {
-  PopLib(1, "SCR1");
-  PopLib(1, "SW");
+  screen::PopLib(1, "SCR1");
+  screen::PopLib(1, "SW");
   ShowTodayAt();
-  PushWindow(1, 1, 80, 25);
-  PopLib(1, "SCR8");
-  PromptKey("");
-  PopWindow();
+  screen::PushWindow(1, 1, 80, 25);
+  screen::PopLib(1, "SCR8");
+  textui::PromptKey("");
+  screen::PopWindow();
 }
 
 void CommandLoop() {
   do {
-    PopLib(1, "SCR1");
+    screen::PopLib(1, "SCR1");
     ShowTodayAt();
     RecordForm(FormShow);
-    SetMenuHook(HelpLine);
-    PopLib(1, "SCR6");
+    screen::SetMenuHook(HelpLine);
+    screen::PopLib(1, "SCR6");
     MapBarKey();
-    RunCommand(MenuKey);
-  } while (MenuKey != 'E' && MenuChoice != 0);
+    RunCommand(screen::MenuKey);
+  } while (screen::MenuKey != 'E' && screen::MenuChoice != 0);
 }
+
+}  // namespace app

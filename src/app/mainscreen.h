@@ -2,6 +2,8 @@
 // help line, leafing through the models and going to a record.
 #pragma once
 
+namespace app {
+
 void ShowStartScreens();
 // Runs until the user ends the program ("E" or Esc in the menu bar).
 void CommandLoop();
@@ -9,3 +11,5 @@ void CommandLoop();
 void HelpLine();
 // Today's date at column 30 of row 1.
 void ShowTodayAt();
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "platform/console.h"
 
+namespace app {
+
 ModelRecordLayout ModelRecord{};
 
 namespace {
@@ -22,8 +24,8 @@ bool FieldIsValid(char type, uint8_t length, uint8_t decimals) {
 
 void AddField(FieldList& list, std::string_view name, char type, uint8_t length, uint8_t decimals) {
   type = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
-  if (!FieldIsValid(type, length, decimals) || list.count >= kMaxFields) RunTimeError(201);
-  FieldDesc& field = list.entries[list.count++];
+  if (!FieldIsValid(type, length, decimals) || list.count >= table::kMaxFields) core::RunTimeError(201);
+  table::FieldDesc& field = list.entries[list.count++];
   field.Name = std::string(name.substr(0, 10));
   field.Type = type;
   field.Length = length;
@@ -47,6 +49,8 @@ void CreateModelTable(std::string_view fileName) {
   };
   FieldList list;
   for (const FieldDef& f : kFields) AddField(list, f.name, f.type, f.length, 0);
-  WorkArea scratch;
-  CreateDbf(scratch, fileName, list.count, list.entries);
+  table::WorkArea scratch;
+  table::CreateDbf(scratch, fileName, list.count, list.entries);
 }
+
+}  // namespace app

@@ -9,28 +9,30 @@
 #include "table/dbf.h"
 #include "table/fieldrecord.h"
 
+namespace app {
+
 #pragma pack(push, 1)
 // Field record layout of the model table: the deleted flag, then one element
 // per field in table order (texts hold their field's full width after a read).
 struct ModelRecordLayout {
   uint8_t Deleted;
-  PString<10> MODELLNR;
-  PString<10> KENNUNG;
-  PString<10> ARCHIVIERT;
-  PString<22> BEZ;
-  PString<22> BAUJAHR;
-  PString<22> ANTRIEB;
-  PString<22> LEISTUNG;
-  PString<22> GETRIEBE;
-  PString<22> MASS;
-  PString<22> LAENGE;
-  PString<22> BREITE;
-  PString<22> FARBE;
-  PString<20> HERSTELLER;
-  PString<20> KATNR;
-  Int32LE BEMERKUNG;  // first block of the memo, 0 when there is none
-  Int32LE STD;
-  Int32LE ERSATZ;
+  table::PString<10> MODELLNR;
+  table::PString<10> KENNUNG;
+  table::PString<10> ARCHIVIERT;
+  table::PString<22> BEZ;
+  table::PString<22> BAUJAHR;
+  table::PString<22> ANTRIEB;
+  table::PString<22> LEISTUNG;
+  table::PString<22> GETRIEBE;
+  table::PString<22> MASS;
+  table::PString<22> LAENGE;
+  table::PString<22> BREITE;
+  table::PString<22> FARBE;
+  table::PString<20> HERSTELLER;
+  table::PString<20> KATNR;
+  table::Int32LE BEMERKUNG;  // first block of the memo, 0 when there is none
+  table::Int32LE STD;
+  table::Int32LE ERSATZ;
 };
 #pragma pack(pop)
 static_assert(sizeof(ModelRecordLayout) == 295);
@@ -43,7 +45,7 @@ inline constexpr int kModelFieldCount = 17;
 // Up to 128 field descriptions for CreateDbf, with their count.
 struct FieldList {
   uint8_t count = 0;
-  FieldDesc entries[kMaxFields];
+  table::FieldDesc entries[table::kMaxFields];
 };
 
 // Appends a field. A type other than C, D, L, M, N (after upper-casing), an
@@ -55,3 +57,5 @@ void AddField(FieldList& list, std::string_view name, char type, uint8_t length,
 // Writes "Erstelle <name>..." at the cursor and creates the empty model table
 // and its memo file. Failures leave ErrorNr set (HaltOnError is off by then).
 void CreateModelTable(std::string_view fileName);
+
+}  // namespace app

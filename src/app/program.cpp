@@ -12,6 +12,8 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 
+namespace app {
+
 namespace {
 
 constexpr const char* kUsage =
@@ -109,3 +111,5 @@ int ProgramMain(int argc, char** argv) {
   }
   RunProgram();
 }
+
+}  // namespace app

@@ -2,6 +2,8 @@
 // the application and its end.
 #pragma once
 
+namespace app {
+
 // Runs the program; returns only for the informational options (--help,
 // --version) and bad options. Every other way out ends the process.
 int ProgramMain(int argc, char** argv);
@@ -12,3 +14,5 @@ int ProgramMain(int argc, char** argv);
 
 // The key test of --keytest: shows the bytes of each key until Esc twice.
 void RunKeyTest();
+
+}  // namespace app

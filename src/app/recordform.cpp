@@ -9,6 +9,8 @@
 #include "forms/readgets.h"
 #include "table/table.h"
 
+namespace app {
+
 namespace {
 
 ModelRecordLayout EditRecord{};
@@ -21,16 +23,16 @@ struct FormField {
 };
 
 template <std::size_t N>
-void DeclareText(PString<N>& member, const FormField& f) {
-  SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, GetText,
+void DeclareText(table::PString<N>& member, const FormField& f) {
+  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetText,
          static_cast<uint8_t>(N), 0);
-  if (f.look == Look::Upper) PICTURE("@!");
+  if (f.look == Look::Upper) forms::PICTURE("@!");
 }
 
-void DeclareMemo(Int32LE& member, const FormField& f) {
+void DeclareMemo(table::Int32LE& member, const FormField& f) {
   // Without a memo editor the declaration is refused (220) and the form goes on.
-  SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, GetMemo, 10, 0);
-  if (GetCount() > 0 && GetAt(GetCount())->Variable == &member) SetNoEdit();
+  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetMemo, 10, 0);
+  if (forms::GetCount() > 0 && forms::GetAt(forms::GetCount())->Variable == &member) forms::SetNoEdit();
 }
 
 void DeclareFields(ModelRecordLayout& r) {
@@ -54,36 +56,38 @@ void DeclareFields(ModelRecordLayout& r) {
 
 bool EditedCopyDiffers() { return std::memcmp(&EditRecord, &ModelRecord, sizeof ModelRecord) != 0; }
 
-bool FormAccepted() { return SGResult <= 0; }
+bool FormAccepted() { return forms::SGResult <= 0; }
 
 }  // namespace
 
 void RecordForm(int mode) {
   if (mode == FormNew) {
-    ClearRecord();
-    ModelRecord.ARCHIVIERT.assign(Today().substr(0, 10));
+    table::ClearRecord();
+    ModelRecord.ARCHIVIERT.assign(datetime::Today().substr(0, 10));
   }
   EditRecord = ModelRecord;
   DeclareFields(EditRecord);
-  if (mode == FormChange && (RecCount() == 0 || RecNo() > RecCount())) mode = FormNew;
+  if (mode == FormChange && (table::RecCount() == 0 || table::RecNo() > table::RecCount())) mode = FormNew;
   if (mode == FormShow) {
-    ClearGets();
+    forms::ClearGets();
     return;
   }
-  ReadGets();
+  forms::ReadGets();
   const bool write = FormAccepted() && EditedCopyDiffers();
   if (write) ModelRecord = EditRecord;
   if (mode == FormChange) {
-    if (write) Replace();
+    if (write) table::Replace();
   } else if (write) {
-    Append();
+    table::Append();
   } else {
-    SKIP(0);  // reads the current model back over the cleared record
+    table::SKIP(0);  // reads the current model back over the cleared record
   }
 }
 
 void ToggleDeleted() {
-  if (RecCount() == 0) return;
-  if (ModelRecord.Deleted) RecallRec();
-  else DeleteRec();
+  if (table::RecCount() == 0) return;
+  if (ModelRecord.Deleted) table::RecallRec();
+  else table::DeleteRec();
 }
+
+}  // namespace app

@@ -3,8 +3,12 @@
 // working copy and writes only what was changed and not cancelled.
 #pragma once
 
+namespace app {
+
 enum RecordFormMode { FormNew = 0, FormChange = 1, FormShow = 2 };
 
 void RecordForm(int mode);
 // The "L" command: marks the current model as deleted, or removes the mark.
 void ToggleDeleted();
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "screen/windows.h"
 #include "table/table.h"
 
+namespace app {
+
 namespace {
 
 // The colour screens need ColorScreen 1 and a colour display. Any other
@@ -21,53 +23,53 @@ namespace {
 // keys unmarked, and a library without its mode mixes the two.
 bool UseColourScreens() { return ConfigRecord.ColorScreen == 1 && plat::VideoMode() != 7; }
 
-void OpenScreenLibrary() { OpenLibrary(1, UseColourScreens() ? "COLOR.LIB" : "MONO.LIB", true); }
+void OpenScreenLibrary() { screen::OpenLibrary(1, UseColourScreens() ? "COLOR.LIB" : "MONO.LIB", true); }
 
 void SetToolkitOptions() {
-  SetDeletedOn();
-  ShiftLibraryRows();
-  SetCenturyOn();
-  SetHaltOnErrorOff();
-  SetCountry(5);
-  ShiftLibraryRows();
-  SetRowColMode(0);
-  SetBell(1000, 2, 25);
-  CursorOff();
-  EnableEscape();
-  SetFlushOn();
-  ActivityAt(1, 1);
-  ActivityOn();
-  ExplodeDelay = 10;
-  SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
+  table::SetDeletedOn();
+  screen::ShiftLibraryRows();
+  datetime::SetCenturyOn();
+  table::SetHaltOnErrorOff();
+  textui::SetCountry(5);
+  screen::ShiftLibraryRows();
+  textui::SetRowColMode(0);
+  textui::SetBell(1000, 2, 25);
+  textui::CursorOff();
+  textui::EnableEscape();
+  table::SetFlushOn();
+  table::ActivityAt(1, 1);
+  table::ActivityOn();
+  textui::ExplodeDelay = 10;
+  screen::SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
 }
 
 void SetScreenColors() {
   if (!UseColourScreens()) {
-    SetMonoDisplay();
+    screen::SetMonoDisplay();
     return;
   }
-  SetColors(0, 7, 7, 0);
-  SetActiveColor(7, 0);
-  SetMessageColors(7, 5, 15, 5);
-  SetProgressColors(7, 4, 0, 4);
+  textui::SetColors(0, 7, 7, 0);
+  textui::SetActiveColor(7, 0);
+  screen::SetMessageColors(7, 5, 15, 5);
+  screen::SetProgressColors(7, 4, 0, 4);
 }
 
 void OpenModelTable() {
-  if (!FileExists(kModelTable)) CreateModelTable(kModelTable);
-  Select(0);
-  USE("QXMODELL", &ModelRecord, sizeof ModelRecord);
+  if (!textui::FileExists(kModelTable)) CreateModelTable(kModelTable);
+  table::Select(0);
+  table::USE("QXMODELL", &ModelRecord, sizeof ModelRecord);
 }
 
 }  // namespace
 
 void StartSubsystems() {
-  StartRuntimeServices();
-  StartWindows();
-  StartTableEngine();
-  StartFormsUtils();
-  StartGets();
-  StartMessageBoxes();
-  StartDates();
+  core::StartRuntimeServices();
+  screen::StartWindows();
+  table::StartTableEngine();
+  textui::StartFormsUtils();
+  forms::StartGets();
+  screen::StartMessageBoxes();
+  datetime::StartDates();
 }
 
 void StartApplication() {
@@ -78,11 +80,13 @@ void StartApplication() {
   SetScreenColors();
   OpenModelTable();
   // The activity indicator's cell stands out from the title row.
-  ColorArea(1, 1, 1, 0, 7);
+  textui::ColorArea(1, 1, 1, 0, 7);
 }
 
 void EndApplication() {
-  SetColors(7, 0, 0, 7);
+  textui::SetColors(7, 0, 0, 7);
   plat::ClrScr();
-  EndProgram(0);
+  core::EndProgram(0);
 }
+
+}  // namespace app

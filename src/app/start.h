@@ -3,6 +3,8 @@
 // options, colours, the model table).
 #pragma once
 
+namespace app {
+
 // Starts the subsystems below the application, in the order the toolkit
 // needs: runtime services, windows and menus, table engine, forms,
 // message boxes, dates.
@@ -13,3 +15,5 @@ void StartApplication();
 
 // The normal end: colours reset, screen cleared, exit code 0.
 [[noreturn]] void EndApplication();
+
+}  // namespace app

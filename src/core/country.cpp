@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/system.h"
 
+namespace core {
+
 uint8_t CountryCode = 0;
 uint8_t DateFormat = 0;
 char DecimalChar = '.';
@@ -83,3 +85,5 @@ std::string CurrentCentury() {
   std::snprintf(buf, sizeof buf, "%04d", plat::Now().year % 10000);
   return std::string(buf, 2);
 }
+
+}  // namespace core

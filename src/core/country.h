@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // 0 to 6: which country the forms use (letters, separators; see SetCountry).
 extern uint8_t CountryCode;
 // 0 to 6: which date picture forms use.
@@ -36,3 +38,5 @@ std::string TrimRight(std::string_view text);
 
 // The first two digits of today's four-digit year ("20" in 2026).
 std::string CurrentCentury();
+
+}  // namespace core

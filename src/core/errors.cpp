@@ -8,6 +8,8 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 
+namespace core {
+
 uint16_t ErrorNr = 0;
 std::string ErrorText;
 bool HaltOnError = true;
@@ -232,3 +234,5 @@ void StartRuntimeServices() {
   DetectCountry();
   plat::SetHangupHook(HangupEnd);
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // Number of the last error, 0 for none. File steps store their outcome here.
 extern uint16_t ErrorNr;
 // What failed, code page 437, at most 255 characters; may hold CR LF pairs.
@@ -54,3 +56,5 @@ void UnregisterShutdown(ShutdownStep step);
 // HaltOnError on, reads the country settings and makes a lost terminal end
 // the program through the shutdown chain.
 void StartRuntimeServices();
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "textui/textui.h"
 #include "platform/clock.h"
 
+namespace datetime {
+
 bool CenturyOn = false;
 
 namespace {
@@ -22,7 +24,7 @@ int CurrentCenturyYear() { return plat::Now().year / 100 * 100; }
 void BlanksToZeros(std::string& text) { std::replace(text.begin(), text.end(), ' ', '0'); }
 
 std::string TwoDigits(int value) {
-  std::string text = IntStr(value, 2);
+  std::string text = textui::IntStr(value, 2);
   BlanksToZeros(text);
   return text;
 }
@@ -31,7 +33,7 @@ std::string TwoDigits(int value) {
 
 std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year) {
   const std::string mm(month), dd(day), yy(year);
-  switch (DateFormat) {
+  switch (core::DateFormat) {
     case 1: return yy + "." + mm + "." + dd;
     case 2: return dd + "/" + mm + "/" + yy;
     case 3: return dd + "-" + mm + "-" + yy;
@@ -51,10 +53,10 @@ bool IsLeapYear(int year) {
 }
 
 std::string DateFrom(int year, int month, int day) {
-  std::string monthText = IntStr(month, 2);
-  std::string dayText = IntStr(day, 2);
+  std::string monthText = textui::IntStr(month, 2);
+  std::string dayText = textui::IntStr(day, 2);
   const int fullYear = year >= 0 && year < 100 ? year + CurrentCenturyYear() : year;
-  std::string yearText = IntStr(fullYear, 4);
+  std::string yearText = textui::IntStr(fullYear, 4);
   if (year >= 0 && year < 100 && !CenturyOn) yearText = yearText.substr(yearText.size() - 2);
   BlanksToZeros(monthText);
   BlanksToZeros(dayText);
@@ -65,7 +67,7 @@ std::string DateFrom(int year, int month, int day) {
   const bool accepted = yearFits && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
                         (month != 2 || day <= 28 || IsLeapYear(fullYear));
   if (!accepted) {
-    RaiseError(220, "[DateFrom(" + yearText + "," + monthText + "," + dayText + ")]");
+    core::RaiseError(220, "[DateFrom(" + yearText + "," + monthText + "," + dayText + ")]");
     return BlankDate();
   }
   return ArrangeDate(monthText, dayText, yearText);
@@ -108,3 +110,5 @@ void StartDates() {
   CenturyOn = false;
   SyncBiosClock();
 }
+
+}  // namespace datetime

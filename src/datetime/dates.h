@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace datetime {
+
 // [off] Years are shown with four digits; off: two. Only SetCenturyOn
 // switches it (the date pictures and the table's date fields follow it).
 extern bool CenturyOn;
@@ -71,3 +73,5 @@ void SyncBiosClock();
 
 // Start-up of the date module: CenturyOn off, the tick counter in step.
 void StartDates();
+
+}  // namespace datetime

@@ -13,6 +13,8 @@
 #include "platform/system.h"
 #include "table/fieldrecord.h"
 
+namespace forms {
+
 int8_t GetLevel = 1;
 MemoEditProcType MemoEditProc = nullptr;
 
@@ -69,13 +71,13 @@ void SaveText(const GetDescriptor& g, const std::string& text) {
 }
 
 double LoadReal(const void* p) {
-  Real48 r;
+  table::Real48 r;
   std::memcpy(&r, p, sizeof r);
   return r.Get();
 }
 
 void SaveReal(void* p, double v) {
-  const Real48 r(v);
+  const table::Real48 r(v);
   std::memcpy(p, &r, sizeof r);
 }
 
@@ -144,7 +146,7 @@ std::string StandardPicture(const GetDescriptor& g) {
 void ClearLevel(int level) {
   Level& l = Levels()[static_cast<std::size_t>(level)];
   if (l.gets.empty()) return;
-  if (!NoRedisplay) {
+  if (!textui::NoRedisplay) {
     const int8_t saved = GetLevel;
     GetLevel = static_cast<int8_t>(level);
     for (std::size_t i = 1; i <= l.gets.size(); ++i) DisplayGet(static_cast<int>(i), true, false);
@@ -162,7 +164,7 @@ void ClearAll() {
 // A window position to the (row, column) where screen memory holds it, with
 // columns past 80 going on in the following rows.
 void Linear(int row, int column, int& absRow, int& absCol) {
-  const int cell = (AbsRow(row) - 1) * 80 + (AbsCol(column) - 1);
+  const int cell = (textui::AbsRow(row) - 1) * 80 + (textui::AbsCol(column) - 1);
   absRow = cell / 80 + 1;
   absCol = cell % 80 + 1;
 }
@@ -170,7 +172,7 @@ void Linear(int row, int column, int& absRow, int& absCol) {
 }  // namespace
 
 void StartGets() {
-  ClearAllGetLevels = ClearAll;
+  textui::ClearAllGetLevels = ClearAll;
   if (gStarted) return;
   gStarted = true;
   for (Level& l : Levels()) {
@@ -190,23 +192,23 @@ void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable
                  uint8_t width, uint8_t decimals, uint16_t capacity) {
   StartGets();
   if (GetLevel > kMaxGetLevels) {
-    SayAt(x, y, "SAYGET-Aufrufe zu tief verschachtelt");
+    textui::SayAt(x, y, "SAYGET-Aufrufe zu tief verschachtelt");
     return;
   }
   if (Current().gets.size() >= kMaxGets) {
-    SayAt(x, y, "Zu viele GETs");
+    textui::SayAt(x, y, "Zu viele GETs");
     return;
   }
   if (type == GetMemo && MemoEditProc == nullptr) {
-    RaiseError(220, "Memo Unit nicht ins Program eingebunden. [SayGet]");
+    core::RaiseError(220, "Memo Unit nicht ins Program eingebunden. [SayGet]");
     return;
   }
   if (type > GetMemo || variable == nullptr) {
-    RaiseError(220, "[SayGet]");
+    core::RaiseError(220, "[SayGet]");
     return;
   }
   int col = x, row = y;
-  if (RowColMode) ToRowCol(col, row);
+  if (textui::RowColMode) textui::ToRowCol(col, row);
 
   auto g = std::make_unique<GetDescriptor>();
   g->Prompt = prompt.substr(0, 255);
@@ -217,13 +219,13 @@ void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable
   g->Row = static_cast<uint8_t>(row);
   g->Column = static_cast<uint8_t>(col);
   g->FieldColumn = static_cast<uint16_t>(col + g->Prompt.size());
-  g->SayAttr = SayColor;
-  g->GetAttr = GetColor;
+  g->SayAttr = textui::SayColor;
+  g->GetAttr = textui::GetColor;
   ApplyTypeRule(*g, width);
   const std::string picture = StandardPicture(*g);
   if (plat::MaxAvail() < sizeof(GetDescriptor) + g->Prompt.size() + picture.size() + 2) {
     plat::GotoXY(col, row);
-    RaiseError(217, "[SayGet]");
+    core::RaiseError(217, "[SayGet]");
     return;
   }
   g->Picture = picture;
@@ -269,14 +271,14 @@ std::string GetDisplayText(const GetDescriptor& g) {
   const void* v = g.Variable;
   std::string s;
   switch (g.Type) {
-    case GetLogical: s = std::string(1, Load<uint8_t>(v) ? YesChar : NoChar); break;
-    case GetByte: s = IntStr(Load<uint8_t>(v), g.Width); break;
-    case GetShortInt: s = IntStr(Load<int8_t>(v), g.Width); break;
+    case GetLogical: s = std::string(1, Load<uint8_t>(v) ? textui::YesChar : textui::NoChar); break;
+    case GetByte: s = textui::IntStr(Load<uint8_t>(v), g.Width); break;
+    case GetShortInt: s = textui::IntStr(Load<int8_t>(v), g.Width); break;
     case GetChar: s = std::string(1, Load<char>(v)); break;
-    case GetReal: s = RealStr(LoadReal(v), g.Width, g.Decimals); break;
-    case GetWord: s = IntStr(Load<uint16_t>(v), g.Width); break;
-    case GetInteger: s = IntStr(Load<int16_t>(v), g.Width); break;
-    case GetLongInt: s = IntStr(Load<int32_t>(v), g.Width); break;
+    case GetReal: s = textui::RealStr(LoadReal(v), g.Width, g.Decimals); break;
+    case GetWord: s = textui::IntStr(Load<uint16_t>(v), g.Width); break;
+    case GetInteger: s = textui::IntStr(Load<int16_t>(v), g.Width); break;
+    case GetLongInt: s = textui::IntStr(Load<int32_t>(v), g.Width); break;
     case GetMemo: s = Load<int32_t>(v) != 0 ? "MEMO" : "memo"; break;
     default:
       s = LoadText(g);
@@ -285,7 +287,7 @@ std::string GetDisplayText(const GetDescriptor& g) {
       break;
   }
   if (s.size() > g.Width) s = std::string(g.Width, '*');
-  if (IsNumericGet(g.Type) && UpChar(g.PictureFunction) == 'Z' && ValReal(s) == 0)
+  if (IsNumericGet(g.Type) && textui::UpChar(g.PictureFunction) == 'Z' && textui::ValReal(s) == 0)
     s = std::string(g.Width, ' ');
   s.resize(g.Width, ' ');
   return s;
@@ -296,21 +298,21 @@ void StoreGetValue(const GetDescriptor& g, const std::string& editText) {
   const std::string& t = editText;
   switch (g.Type) {
     case GetLogical: {
-      const char c = UpChar(t.empty() ? ' ' : t[0]);
-      if (FalseLetters.find(c) != std::string::npos) Save<uint8_t>(v, 0);
-      else if (TrueLetters.find(c) != std::string::npos) Save<uint8_t>(v, 1);
+      const char c = textui::UpChar(t.empty() ? ' ' : t[0]);
+      if (textui::FalseLetters.find(c) != std::string::npos) Save<uint8_t>(v, 0);
+      else if (textui::TrueLetters.find(c) != std::string::npos) Save<uint8_t>(v, 1);
       break;
     }
-    case GetByte: Save<uint8_t>(v, static_cast<uint8_t>(std::clamp<int>(ValInt(t), 0, 255))); break;
+    case GetByte: Save<uint8_t>(v, static_cast<uint8_t>(std::clamp<int>(textui::ValInt(t), 0, 255))); break;
     case GetShortInt:
-      Save<int8_t>(v, static_cast<int8_t>(std::clamp<int32_t>(ValLong(t), -128, 127)));
+      Save<int8_t>(v, static_cast<int8_t>(std::clamp<int32_t>(textui::ValLong(t), -128, 127)));
       break;
     case GetChar: Save<char>(v, t.empty() ? ' ' : t[0]); break;
-    case GetInteger: Save<int16_t>(v, ValInt(t)); break;
-    case GetWord: Save<uint16_t>(v, static_cast<uint16_t>(static_cast<uint32_t>(ValLong(t)) & 0xFFFF)); break;
-    case GetLongInt: Save<int32_t>(v, ValLong(t)); break;
-    case GetReal: SaveReal(v, ValReal(t)); break;
-    case GetText: SaveText(g, g.Decimals != 0 ? LTrim(RTrim(t)) : t); break;
+    case GetInteger: Save<int16_t>(v, textui::ValInt(t)); break;
+    case GetWord: Save<uint16_t>(v, static_cast<uint16_t>(static_cast<uint32_t>(textui::ValLong(t)) & 0xFFFF)); break;
+    case GetLongInt: Save<int32_t>(v, textui::ValLong(t)); break;
+    case GetReal: SaveReal(v, textui::ValReal(t)); break;
+    case GetText: SaveText(g, g.Decimals != 0 ? textui::LTrim(textui::RTrim(t)) : t); break;
     case GetDate:
     case GetTime: SaveText(g, t); break;
     default: break;
@@ -321,14 +323,14 @@ void PutFieldText(const std::string& text, int row, int column, uint8_t attr) {
   if (text.empty()) return;
   int r = 0, c = 0;
   Linear(row, column, r, c);
-  PutText(text, r, c, attr);
+  textui::PutText(text, r, c, attr);
 }
 
 void PutFieldAttr(int count, int row, int column, uint8_t attr) {
   if (count <= 0) return;
   int r = 0, c = 0;
   Linear(row, column, r, c);
-  PutAttr(count, r, c, attr);
+  textui::PutAttr(count, r, c, attr);
 }
 
 void DisplayGet(int n, bool inGetColor, bool active) {
@@ -336,12 +338,12 @@ void DisplayGet(int n, bool inGetColor, bool active) {
   if (g == nullptr) return;
   const std::string text = GetDisplayText(*g);
   if (inGetColor) {
-    PutFieldText(text, g->Row, g->FieldColumn, active && ActiveColor != 0 ? ActiveColor : g->GetAttr);
+    PutFieldText(text, g->Row, g->FieldColumn, active && textui::ActiveColor != 0 ? textui::ActiveColor : g->GetAttr);
   } else {
     PutFieldText(g->Prompt, g->Row, g->Column, g->SayAttr);
     PutFieldText(text, g->Row, g->FieldColumn, g->SayAttr);
   }
-  RefreshScreen();
+  textui::RefreshScreen();
 }
 
 void DisplayAllGets() {
@@ -356,11 +358,11 @@ void ClearGets() {
 bool PushGetLevel() {
   StartGets();
   if (GetLevel >= kMaxGetLevels) {
-    RaiseError(220, "GETS-Verschachtelversuch mehr als 6 Stufen [ReadGets]");
+    core::RaiseError(220, "GETS-Verschachtelversuch mehr als 6 Stufen [ReadGets]");
     return false;
   }
   if (plat::MaxAvail() < kLevelTableBytes) {
-    RaiseError(217, "Vorbereitung auf Stufe " + std::to_string(GetLevel + 1) +
+    core::RaiseError(217, "Vorbereitung auf Stufe " + std::to_string(GetLevel + 1) +
                         " verschachtelter GETS [ReadGets]");
     return false;
   }
@@ -389,3 +391,5 @@ GetList TakeLevelGets() {
 void RestoreLevelGets(GetList gets) {
   Current().gets = std::move(gets);
 }
+
+}  // namespace forms

@@ -12,6 +12,8 @@
 
 #include "table/fieldrecord.h"
 
+namespace forms {
+
 // GET type codes: how the variable is laid out in memory.
 //   0 logical byte (0 false)      6 text: length byte, then the characters
 //   1 unsigned byte               7 unsigned 16-bit word
@@ -94,7 +96,7 @@ void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uin
 void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
                  uint8_t width, uint8_t decimals, uint16_t capacity);
 template <std::size_t N>
-void SayGet(uint8_t x, uint8_t y, const std::string& prompt, PString<N>* variable, uint8_t type,
+void SayGet(uint8_t x, uint8_t y, const std::string& prompt, table::PString<N>* variable, uint8_t type,
             uint8_t width, uint8_t decimals) {
   SayGetSized(x, y, prompt, variable, type, width, decimals, static_cast<uint16_t>(N));
 }
@@ -148,3 +150,5 @@ void RestoreLevelGets(GetList gets);
 void PutFieldText(const std::string& text, int row, int column, uint8_t attr);
 // Sets the attribute of `count` cells the same way.
 void PutFieldAttr(int count, int row, int column, uint8_t attr);
+
+}  // namespace forms

@@ -9,6 +9,8 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 
+namespace forms {
+
 namespace {
 
 constexpr std::size_t kMaxRangeText = 14;
@@ -34,8 +36,8 @@ struct DateParts {
 // Where day, month and year stand in a date text of the current format.
 DateParts DatePartPositions(bool century) {
   const std::size_t yl = century ? 4 : 2;
-  if (DateFormat == 0) return {4, 1, 7, yl};
-  if (DateFormat == 1) return century ? DateParts{9, 6, 1, 4} : DateParts{7, 4, 1, 2};
+  if (core::DateFormat == 0) return {4, 1, 7, yl};
+  if (core::DateFormat == 1) return century ? DateParts{9, 6, 1, 4} : DateParts{7, 4, 1, 2};
   return {1, 4, 7, yl};
 }
 
@@ -55,11 +57,11 @@ bool TypeLimits(uint8_t type, const char*& low, const char*& high) {
 
 double DateNumber(const std::string& text, bool century) {
   const DateParts p = DatePartPositions(century);
-  return ValReal(Part(text, p.year, p.yearLength) + Part(text, p.month, 2) + Part(text, p.day, 2));
+  return textui::ValReal(Part(text, p.year, p.yearLength) + Part(text, p.month, 2) + Part(text, p.day, 2));
 }
 
 double TimeNumber(const std::string& text) {
-  return ValReal(Part(text, 1, 2) + Part(text, 4, 2) + (text.size() > 5 ? Part(text, 7, 2) : ""));
+  return textui::ValReal(Part(text, 1, 2) + Part(text, 4, 2) + (text.size() > 5 ? Part(text, 7, 2) : ""));
 }
 
 }  // namespace
@@ -76,12 +78,12 @@ bool IsPlaceholder(char c) {
 }
 
 std::string DatePicture() {
-  switch (DateFormat) {
+  switch (core::DateFormat) {
     case 0:
-    case 2: return CenturyOn ? "99/99/9999" : "99/99/99";
-    case 1: return CenturyOn ? "9999.99.99" : "99.99.99";
-    case 3: return CenturyOn ? "99-99-9999" : "99-99-99";
-    default: return CenturyOn ? "99.99.9999" : "99.99.99";
+    case 2: return datetime::CenturyOn ? "99/99/9999" : "99/99/99";
+    case 1: return datetime::CenturyOn ? "9999.99.99" : "99.99.99";
+    case 3: return datetime::CenturyOn ? "99-99-9999" : "99-99-99";
+    default: return datetime::CenturyOn ? "99.99.9999" : "99.99.99";
   }
 }
 
@@ -89,7 +91,7 @@ std::string TimePicture(int width) { return width == 5 ? "99:99" : "99:99:99"; }
 
 std::string RealPicture(int width, int decimals) {
   std::string p(static_cast<std::size_t>(std::max(width, 0)), '#');
-  if (decimals > 0 && width - decimals >= 1) p[static_cast<std::size_t>(width - decimals - 1)] = DecimalChar;
+  if (decimals > 0 && width - decimals >= 1) p[static_cast<std::size_t>(width - decimals - 1)] = core::DecimalChar;
   return p;
 }
 
@@ -132,7 +134,7 @@ void PICTURE(const std::string& templ) {
     sized = !templ.empty();
   } else if (templ.size() >= 2) {
     const char f = templ[1];
-    const char fu = UpChar(f);
+    const char fu = textui::UpChar(f);
     get->PictureFunction = f;
     if (fu != 'E' && fu != 'K' && fu != 'R' && fu != 'Z') {
       picture = std::string(get->Width, f);
@@ -149,7 +151,7 @@ void PICTURE(const std::string& templ) {
   if (plat::MaxAvail() < picture.size() + 1) {
     plat::GotoXY(get->Column, get->Row);
     get->Picture.clear();
-    RaiseError(217, "[PICTURE]");
+    core::RaiseError(217, "[PICTURE]");
     return;
   }
   get->Picture = picture;
@@ -157,7 +159,7 @@ void PICTURE(const std::string& templ) {
     get->Width = static_cast<uint8_t>(picture.size());
     get->EndColumn = static_cast<uint16_t>(get->FieldColumn + get->Width - 1);
   }
-  if (UpChar(get->PictureFunction) == 'Z') DisplayGet(get->Number, false, false);
+  if (textui::UpChar(get->PictureFunction) == 'Z') DisplayGet(get->Number, false, false);
 }
 
 void RANGE(const std::string& low, const std::string& high) {
@@ -175,10 +177,10 @@ void RANGE(const std::string& low, const std::string& high) {
   const char* min = nullptr;
   const char* max = nullptr;
   if (!TypeLimits(get->Type, min, max)) return;
-  const double lo = ValReal(min), hi = ValReal(max);
+  const double lo = textui::ValReal(min), hi = textui::ValReal(max);
   // Both bounds are brought into the type, from either side.
   for (std::string* bound : {&get->RangeLow, &get->RangeHigh}) {
-    const double v = ValReal(*bound);
+    const double v = textui::ValReal(*bound);
     if (v < lo) *bound = min;
     if (v > hi) *bound = max;
   }
@@ -188,14 +190,14 @@ bool CharAllowed(char ch, uint8_t type, char placeholder) {
   const bool digitOrBlank = IsDigit(ch) || ch == ' ';
   switch (type) {
     case GetLogical:
-      if (!In(ch, LogicalLetters)) return false;
+      if (!In(ch, textui::LogicalLetters)) return false;
       break;
     case GetByte:
     case GetWord:
       if (!digitOrBlank) return false;
       break;
     case GetReal:
-      if (!digitOrBlank && ch != '-' && ch != DecimalChar) return false;
+      if (!digitOrBlank && ch != '-' && ch != core::DecimalChar) return false;
       break;
     case GetInteger:
     case GetShortInt:
@@ -207,13 +209,13 @@ bool CharAllowed(char ch, uint8_t type, char placeholder) {
   }
   switch (placeholder) {
     case '9': return digitOrBlank;
-    case '#': return digitOrBlank || ch == '-' || ch == DecimalChar;
+    case '#': return digitOrBlank || ch == '-' || ch == core::DecimalChar;
     case 'A':
     case 'a': return IsPictureLetter(ch);
-    case 'L': return In(ch, LogicalLetters);
+    case 'L': return In(ch, textui::LogicalLetters);
     case 'Y': {
-      const char u = UpChar(ch);
-      return u == NoChar || u == YesChar;
+      const char u = textui::UpChar(ch);
+      return u == textui::NoChar || u == textui::YesChar;
     }
     default: return true;
   }
@@ -224,16 +226,16 @@ bool AcceptTypedChar(const GetDescriptor& get, int pos, char& ch) {
   if (get.Type != GetMemo && pos >= 0 && static_cast<std::size_t>(pos) < get.Picture.size())
     placeholder = get.Picture[static_cast<std::size_t>(pos)];
   if (!CharAllowed(ch, get.Type, placeholder)) {
-    Bell();
+    textui::Bell();
     return false;
   }
   if (placeholder == '!' || placeholder == 'A' || placeholder == 'Y' || get.PictureFunction == '!')
-    ch = UpChar(ch);
+    ch = textui::UpChar(ch);
   return true;
 }
 
 bool DateValid(const std::string& text) {
-  const DateParts p = DatePartPositions(CenturyOn);
+  const DateParts p = DatePartPositions(datetime::CenturyOn);
   const std::string day = Part(text, p.day, 2);
   const std::string month = Part(text, p.month, 2);
   const std::string year = Part(text, p.year, p.yearLength);
@@ -243,9 +245,9 @@ bool DateValid(const std::string& text) {
   if (ok && month == "02" && day > "29") ok = false;
   if (ok && day == "31" && (month == "04" || month == "06" || month == "09" || month == "11"))
     ok = false;
-  if (ok && month == "02" && day == "29" && !IsLeapYear(ValInt(year))) ok = false;
-  if (ok && CenturyOn && RTrim(year).size() < 4) ok = false;
-  if (!ok) Bell();
+  if (ok && month == "02" && day == "29" && !datetime::IsLeapYear(textui::ValInt(year))) ok = false;
+  if (ok && datetime::CenturyOn && textui::RTrim(year).size() < 4) ok = false;
+  if (!ok) textui::Bell();
   return ok;
 }
 
@@ -261,9 +263,9 @@ bool InRange(const GetDescriptor& get, const std::string& text) {
   if (!get.HasRange) return true;
   double value = 0, low = 0, high = 0;
   if (IsNumericGet(get.Type)) {
-    value = ValReal(text);
-    low = ValReal(get.RangeLow);
-    high = ValReal(get.RangeHigh);
+    value = textui::ValReal(text);
+    low = textui::ValReal(get.RangeLow);
+    high = textui::ValReal(get.RangeHigh);
   } else if (get.Type == GetDate) {
     const bool century = get.Width >= 10;
     value = DateNumber(text, century);
@@ -282,7 +284,7 @@ bool InRange(const GetDescriptor& get, const std::string& text) {
 }
 
 void ShowRangeMessage(const GetDescriptor& get) {
-  int row = MessageRow + (RowColMode ? 1 : 0);
+  int row = textui::MessageRow + (textui::RowColMode ? 1 : 0);
   row = std::clamp(row, 1, 25);
   std::string text = "Reichweite = " + get.RangeLow;
   if (get.Type != GetChar) text += " bis " + get.RangeHigh;
@@ -292,12 +294,14 @@ void ShowRangeMessage(const GetDescriptor& get) {
 
   uint8_t saved[160];
   const int offset = (row - 1) * 160;
-  ScreenToMemory(offset, saved, 80);
-  PutText(std::string(80, ' '), row, 1, SayColor);
-  PutText(text, row, 19, SayColor);
+  textui::ScreenToMemory(offset, saved, 80);
+  textui::PutText(std::string(80, ' '), row, 1, textui::SayColor);
+  textui::PutText(text, row, 19, textui::SayColor);
   const plat::TextWindow w = plat::CurrentWindow();
   plat::GotoXY(19 + static_cast<int>(text.size()) - w.left + 1, row - w.top + 1);
-  WaitKey();
-  while (KeyReady()) WaitKey();
-  MemoryToScreen(saved, offset, 80);
+  core::WaitKey();
+  while (core::KeyReady()) core::WaitKey();
+  textui::MemoryToScreen(saved, offset, 80);
 }
+
+}  // namespace forms

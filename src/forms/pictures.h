@@ -14,6 +14,8 @@
 
 #include "forms/gets.h"
 
+namespace forms {
+
 // Attaches a picture to the last declared GET of the current level (see the
 // rules of the language above). Dates, times and reals keep their standard
 // picture; "H..." marks a time as an hours field, "@Z" zero-blanks a real.
@@ -63,3 +65,5 @@ void ShowRangeMessage(const GetDescriptor& get);
 std::string WithLiterals(const GetDescriptor& get, std::string text);
 // Whether position `pos` (0-based) of the GET's field is a literal.
 bool IsLiteralAt(const GetDescriptor& get, int pos);
+
+}  // namespace forms

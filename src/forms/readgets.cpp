@@ -9,6 +9,8 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 
+namespace forms {
+
 int8_t SGResult = 0;
 uint8_t SGLastKey = 0;
 std::string* SGEditText = nullptr;
@@ -79,12 +81,12 @@ int MapExtended(uint8_t scanCode) {
 }
 
 Key NextKey() {
-  const uint8_t k = WaitKey();
+  const uint8_t k = core::WaitKey();
   if (k != 0) {
     SGLastKey = k;
     return {k == 9 ? int{kDown} : int{k}, false};
   }
-  const int code = MapExtended(WaitKey());
+  const int code = MapExtended(core::WaitKey());
   SGLastKey = code == kIgnored ? 0 : static_cast<uint8_t>(code);
   return {code, true};
 }
@@ -122,10 +124,10 @@ class FieldEditor {
   bool Lit(int p) const { return IsLiteralAt(g_, p); }
   bool Memo() const { return g_.Type == GetMemo; }
   bool Inside() const { return cur_ >= g_.FieldColumn && cur_ <= End(); }
-  uint8_t ActiveAttr() const { return ActiveColor != 0 ? ActiveColor : g_.GetAttr; }
+  uint8_t ActiveAttr() const { return textui::ActiveColor != 0 ? textui::ActiveColor : g_.GetAttr; }
   std::size_t DecimalPos() const {
     if (g_.Type != GetReal || g_.Decimals == 0) return std::string::npos;
-    return g_.Picture.find(DecimalChar);
+    return g_.Picture.find(core::DecimalChar);
   }
 
   void Load() {
@@ -134,7 +136,7 @@ class FieldEditor {
   }
   // A field procedure may leave the text empty or of another length.
   void Normalize() {
-    if (edit_.empty()) edit_ = Spaces(width_);
+    if (edit_.empty()) edit_ = textui::Spaces(width_);
     edit_.resize(static_cast<std::size_t>(width_), ' ');
   }
   void Show() { PutFieldText(edit_, g_.Row, g_.FieldColumn, ActiveAttr()); }
@@ -253,7 +255,7 @@ void FieldEditor::WordLeft() {
 
 void FieldEditor::Store(char ch) {
   const int p = Pos();
-  if (!InsertMode) {
+  if (!textui::InsertMode) {
     edit_[p] = ch;
     ShowPart(p, 1);
     return;
@@ -266,11 +268,11 @@ void FieldEditor::Store(char ch) {
 
 void FieldEditor::Typed(char ch) {
   if (first_ && (g_.PictureFunction == 'K' || g_.ClearOnType)) {
-    edit_ = WithLiterals(g_, Spaces(width_));
+    edit_ = WithLiterals(g_, textui::Spaces(width_));
     Show();
   }
   if (!AcceptTypedChar(g_, Pos(), ch)) return;
-  if (g_.Type == GetReal && ch == DecimalChar) {
+  if (g_.Type == GetReal && ch == core::DecimalChar) {
     decimalTyped_ = true;
     return;
   }
@@ -283,11 +285,11 @@ void FieldEditor::Typed(char ch) {
 void FieldEditor::ReformatReal() {
   const std::size_t d = DecimalPos();
   if (d == std::string::npos) return;
-  const std::string whole = LTrim(RTrim(edit_.substr(0, d)));
-  const double value = ValReal(whole);
-  std::string s = RealStr(value, width_, g_.Decimals);
+  const std::string whole = textui::LTrim(textui::RTrim(edit_.substr(0, d)));
+  const double value = textui::ValReal(whole);
+  std::string s = textui::RealStr(value, width_, g_.Decimals);
   if (s.size() != static_cast<std::size_t>(width_)) return;
-  if (value == 0 && !whole.empty() && whole[0] == '-') s = Spaces(static_cast<int>(d) - 1) + "-" + s.substr(d);
+  if (value == 0 && !whole.empty() && whole[0] == '-') s = textui::Spaces(static_cast<int>(d) - 1) + "-" + s.substr(d);
   edit_ = WithLiterals(g_, s);
   Show();
   cur_ = g_.FieldColumn + static_cast<int>(d) + 1;
@@ -365,7 +367,7 @@ bool FieldEditor::Act(const Key& key) {
       SGResult = 1;
       break;
     case kEsc:
-      if (EscapeEnabled) {
+      if (textui::EscapeEnabled) {
         abort_ = true;
         SGResult = 2;
       }
@@ -383,7 +385,7 @@ bool FieldEditor::Act(const Key& key) {
     case kDeleteWord:
       if (!Memo()) DeleteWord();
       break;
-    case kInsert: ToggleInsert(); break;
+    case kInsert: textui::ToggleInsert(); break;
     case kUndo:
       Load();
       cur_ = g_.FieldColumn;
@@ -411,7 +413,7 @@ void FieldEditor::KeyLoop() {
     if (g_.Type == GetReal && !key.extended) {
       const std::size_t d = DecimalPos();
       const auto p = static_cast<std::size_t>(std::max(Pos(), 0));
-      if (key.code == static_cast<unsigned char>(DecimalChar) && (g_.Decimals == 0 || p > d))
+      if (key.code == static_cast<unsigned char>(core::DecimalChar) && (g_.Decimals == 0 || p > d))
         continue;
       if (key.code == '-') {
         const std::size_t minus = edit_.find('-');
@@ -446,7 +448,7 @@ bool FieldEditor::MayLeave() {
         break;
     }
     if (!valid) {
-      Bell();
+      textui::Bell();
       Refuse();
       return false;
     }
@@ -454,14 +456,14 @@ bool FieldEditor::MayLeave() {
              (g_.Type == GetTime && !TimeValid(edit_, hours))) {
     // Ctrl-W, PgUp and PgDn still leave with an invalid date or time.
     if (moved) {
-      Bell();
+      textui::Bell();
       Refuse();
       return false;
     }
     return true;
   }
   if (g_.HasRange && !InRange(g_, edit_)) {
-    Bell();
+    textui::Bell();
     ShowRangeMessage(g_);
     Refuse();
     return false;
@@ -508,7 +510,7 @@ int FieldEditor::Run() {
   }
 
   if (edit) {
-    if (UpChar(g_.PictureFunction) == 'E') MoveBehindText();
+    if (textui::UpChar(g_.PictureFunction) == 'E') MoveBehindText();
     for (;;) {
       KeyLoop();
       if (abort_) break;
@@ -550,7 +552,7 @@ int FieldEditor::Run() {
   // A field procedure's choice does not outlive a request to end the form.
   if (SGNextField != 0 && !leaveForm_ && !abort_ && !exitRequested) {
     if (SGNextField > count_) {
-      RaiseError(212, "SGNextField = " + std::to_string(SGNextField) + "\r\n" +
+      core::RaiseError(212, "SGNextField = " + std::to_string(SGNextField) + "\r\n" +
                           "Gültiger Bereich = 1.."_cp + std::to_string(count_) + " [ReadGets]");
       result = -1;
     } else {
@@ -573,8 +575,8 @@ void ReadGets() {
 
   for (int n = 1; n <= count; ++n) DisplayGet(n, true, false);
   uint16_t shape = 0;
-  ReadCursorShape(shape);
-  CursorOn();
+  textui::ReadCursorShape(shape);
+  textui::CursorOn();
 
   int i = 1, from = 0;
   while (i != -1) {
@@ -592,13 +594,15 @@ void ReadGets() {
   }
 
   SGEditText = outerEdit;
-  if (NoRedisplay) {
+  if (textui::NoRedisplay) {
     for (int n = 1; n <= GetCount(); ++n) {
       const GetDescriptor* g = GetAt(n);
       PutFieldAttr(g->EndColumn - g->FieldColumn + 1, g->Row, g->FieldColumn, g->SayAttr);
     }
   }
   ClearGets();
-  plat::SetTextAttr(SayColor);
-  SetCursorShape(shape);
+  plat::SetTextAttr(textui::SayColor);
+  textui::SetCursorShape(shape);
 }
+
+}  // namespace forms

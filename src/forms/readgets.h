@@ -9,6 +9,8 @@
 
 #include "forms/gets.h"
 
+namespace forms {
+
 // How the last ReadGets ended: 0 past the last field or Ctrl-W/Ctrl-End,
 // 1 Ctrl-Q, 2 Esc (while EscapeEnabled), -1 PgDn or SGExit, -2 PgUp or
 // moved before the first field. Values of 1 and above mean cancelled.
@@ -30,3 +32,5 @@ extern bool SGSkip;       // leave the field at once
 // visited field has stored its text into its variable and the level holds
 // no GETs. Error 212 when a field procedure names a field beyond the count.
 void ReadGets();
+
+}  // namespace forms

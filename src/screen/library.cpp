@@ -11,6 +11,8 @@
 #include "screen/menus.h"
 #include "screen/windows.h"
 
+namespace screen {
+
 bool LibRowsAsStored = true;
 bool MonoDisplay = false;
 uint8_t LibBorderColor = 0;
@@ -173,7 +175,7 @@ std::string NormalizeScreenName(std::string_view name) {
   std::string key;
   for (std::size_t i = 0; i < name.size() && i < 8; ++i) {
     if (name[i] == ' ') break;
-    key += UpChar(name[i]);
+    key += textui::UpChar(name[i]);
   }
   key.resize(8, ' ');
   return key;
@@ -203,7 +205,7 @@ void OpenLibrary(int slot, std::string_view name, bool keepOpen) {
   auto& owner = gSlots[static_cast<std::size_t>(slot - 1)];
   if (!owner) {
     if (plat::MaxAvail() < 600) {
-      ErrorBox(217, NoMemoryText(name));
+      core::ErrorBox(217, NoMemoryText(name));
       return;
     }
     owner = std::make_unique<LibrarySlot>();
@@ -217,30 +219,30 @@ void OpenLibrary(int slot, std::string_view name, bool keepOpen) {
   uint16_t err = plat::Open(plat::FindDataFile(s.LibName), kSharedRead, s.LibFile);
   if (err != 0) {
     s.LibFile = plat::kNoHandle;
-    ErrorBox(err, "Library: " + std::string(name) + " nicht gefunden." + " [OpenLibrary]");
+    core::ErrorBox(err, "Library: " + std::string(name) + " nicht gefunden." + " [OpenLibrary]");
     return;
   }
   if (plat::MaxAvail() <= 60) {
     Abandon(s);
-    ErrorBox(217, NoMemoryText(name));
+    core::ErrorBox(217, NoMemoryText(name));
     return;
   }
   err = plat::ReadExact(s.LibFile, s.LibHeader.data(), kLibHeaderSize);
   if (err != 0) {
     Abandon(s);
-    ErrorBox(err, ReadErrorText(name));
+    core::ErrorBox(err, ReadErrorText(name));
     return;
   }
   const int count = s.LibHeader[22] | (s.LibHeader[23] << 8);
   if (count > kLibMaxScreens) {
     Abandon(s);
-    ErrorBox(0, ReadErrorText(name));
+    core::ErrorBox(0, ReadErrorText(name));
     return;
   }
   for (int k = 0; k < count; ++k) {
     if (plat::MaxAvail() < 16) {
       Abandon(s);
-      ErrorBox(217, NoMemoryText(name));
+      core::ErrorBox(217, NoMemoryText(name));
       return;
     }
     s.Directory.emplace_back();
@@ -250,7 +252,7 @@ void OpenLibrary(int slot, std::string_view name, bool keepOpen) {
     err = plat::Read(s.LibFile, entry.data(), kLibEntrySize, got);
     if (err != 0 || got != kLibEntrySize) {
       Abandon(s);
-      ErrorBox(err, ReadErrorText(name));
+      core::ErrorBox(err, ReadErrorText(name));
       return;
     }
   }
@@ -268,7 +270,7 @@ void CloseLibrary(int slot) {
     const uint16_t err = plat::Close(s->LibFile);
     s->LibFile = plat::kNoHandle;
     if (err != 0)
-      ErrorBox(err, "FEHLER: Bildschirmbibliothek kann nicht geschlossen werden: " + s->LibName +
+      core::ErrorBox(err, "FEHLER: Bildschirmbibliothek kann nicht geschlossen werden: " + s->LibName +
                         " [CloseLibrary]");
   }
   s->IsOpen = false;
@@ -329,7 +331,7 @@ void PopLib(int slot, std::string_view name) {
   const int index = FindEntry(*s, key);
   if (index < 0) {
     ClearMenuResults();
-    ErrorBox(2, "FEHLER: Bildschirm " + key + " nicht in der Bibliothek " + s->LibName +
+    core::ErrorBox(2, "FEHLER: Bildschirm " + key + " nicht in der Bibliothek " + s->LibName +
                     " [PopLib]");
     return;
   }
@@ -339,7 +341,7 @@ void PopLib(int slot, std::string_view name) {
       s->LibFile = plat::kNoHandle;
       Abandon(*s);
       ClearMenuResults();
-      ErrorBox(err, "FEHLER: Bildschirmbibliothek kann nicht wieder geöffnet werden ("_cp +
+      core::ErrorBox(err, "FEHLER: Bildschirmbibliothek kann nicht wieder geöffnet werden ("_cp +
                         s->LibName + ") [PopLib]");
       return;
     }
@@ -361,10 +363,12 @@ void PopLib(int slot, std::string_view name) {
   if (damaged) {
     if (!s->KeepOpen) CloseQuietly(s->LibFile);
     ClearMenuResults();
-    ErrorBox(err, "FEHLER: beschädigte Bildschirmbibliothek: ("_cp + s->LibName + ") [PopLib]");
+    core::ErrorBox(err, "FEHLER: beschädigte Bildschirmbibliothek: ("_cp + s->LibName + ") [PopLib]");
     return;
   }
   // The file is not needed while the menu runs.
   if (!s->KeepOpen) CloseQuietly(s->LibFile);
   DrawLibraryScreen(buffer.data(), static_cast<int>(size));
 }
+
+}  // namespace screen

@@ -13,6 +13,8 @@
 
 #include "platform/files.h"
 
+namespace screen {
+
 // ---- File format (all 16-bit numbers little-endian) -------------------------
 //
 // Library file:
@@ -117,3 +119,5 @@ uint32_t BcdOffset(const uint8_t bcd[3]);
 // Draws screen data of `size` bytes (at most 4000 are looked at) and runs its
 // menu; never reads or writes outside the data or the screen.
 void DrawLibraryScreen(const uint8_t* data, int size);
+
+}  // namespace screen

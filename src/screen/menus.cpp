@@ -12,6 +12,8 @@
 #include "screen/library.h"
 #include "screen/windows.h"
 
+namespace screen {
+
 uint16_t MenuChoice = 0;
 char MenuKey = ' ';
 std::string MenuText;
@@ -59,7 +61,7 @@ bool IsItemChar(uint8_t c) { return (c >= 33 && c <= 168) || (c >= 224 && c <= 2
 
 // Menu texts are raised letter by letter: a ß stays one character here.
 std::string RaiseLetters(std::string s) {
-  for (char& c : s) c = UpChar(c);
+  for (char& c : s) c = textui::UpChar(c);
   return s;
 }
 
@@ -85,7 +87,7 @@ std::vector<Item> FindVerticalItems(int left, int top, int right, int bottom, in
         ++candidates;
         candidate = c;
       }
-    item.hot = UpChar(static_cast<char>(CharAt(candidates == 1 ? candidate : first, row)));
+    item.hot = textui::UpChar(static_cast<char>(CharAt(candidates == 1 ? candidate : first, row)));
     int c = l;
     while (c <= plat::kScreenCols && !IsItemChar(CharAt(c, row))) ++c;
     while (c <= plat::kScreenCols && CharAt(c, row) != ' ')
@@ -126,7 +128,7 @@ std::vector<Item> FindBarItems(int left, int top, int right, int shift) {
         }
       if (candidates == 1) hot = candidate;
     }
-    item.hot = UpChar(static_cast<char>(CharAt(hot, row)));
+    item.hot = textui::UpChar(static_cast<char>(CharAt(hot, row)));
     item.hlLeft = std::max(start == left ? start : start - 1, 1);
     item.hlRight = std::min(end + 1, plat::kScreenCols);
     items.push_back(item);
@@ -186,9 +188,9 @@ MenuInput ReadMenuKey(bool bar) {
   for (;;) {
     if (!EnhancedKeyboard)
       plat::SetKeyboardFlags(static_cast<uint8_t>(plat::KeyboardFlags() & ~kNumLock));
-    const uint8_t key = WaitKey();
+    const uint8_t key = core::WaitKey();
     if (key == 0) {
-      switch (WaitKey()) {
+      switch (core::WaitKey()) {
         case plat::scan::Up: return bar ? MenuInput{Action::End, 5} : MenuInput{Action::Prev, 5};
         case plat::scan::Down:
           return bar ? MenuInput{Action::End, 24} : MenuInput{Action::Next, 24};
@@ -211,7 +213,7 @@ MenuInput ReadMenuKey(bool bar) {
       if (MenuEscape) return {Action::Escape, 27};
       continue;
     }
-    return {Action::Letter, static_cast<uint8_t>(UpChar(static_cast<char>(key)))};
+    return {Action::Letter, static_cast<uint8_t>(textui::UpChar(static_cast<char>(key)))};
   }
 }
 
@@ -223,7 +225,7 @@ void RunMenuShifted(int left, int top, int right, int bottom, int rowShift) {
   const std::vector<Item> items = bar ? FindBarItems(left, top, right, rowShift)
                                       : FindVerticalItems(left, top, right, bottom, rowShift);
   if (items.empty()) {
-    ErrorBox(254, "FEHLER: Keine Menüwahl gefunden."_cp);
+    core::ErrorBox(254, "FEHLER: Keine Menüwahl gefunden."_cp);
     return;
   }
   // Without the enhanced layout the keypad must act as cursor keys.
@@ -298,7 +300,7 @@ void SetMenuHook(MenuHookProc hook) { MenuHook = hook; }
 
 void PushMenu() {
   if (plat::MaxAvail() < 140) {
-    ErrorBox(217, "Arbeitsspeicher ungenügend [PushMenu]"_cp);
+    core::ErrorBox(217, "Arbeitsspeicher ungenügend [PushMenu]"_cp);
     return;
   }
   gStack.push_back(MenuState{static_cast<uint8_t>(MenuChoice), MenuKey, MenuText.substr(0, 80),
@@ -309,7 +311,7 @@ void PushMenu() {
 
 void PopMenu() {
   if (gStack.empty()) {
-    ErrorBox(218, "Leeres Menü Stack [PopMenu]"_cp);
+    core::ErrorBox(218, "Leeres Menü Stack [PopMenu]"_cp);
     return;
   }
   const MenuState& s = gStack.back();
@@ -324,3 +326,5 @@ void PopMenu() {
 }
 
 int MenuDepth() { return static_cast<int>(gStack.size()); }
+
+}  // namespace screen

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace screen {
+
 // ---- Results and settings (initial values in brackets) ----------------------
 
 // [0] Chosen item: in a vertical menu the count of selectable rows from the
@@ -48,3 +50,5 @@ void PopMenu();
 void RunMenuShifted(int left, int top, int right, int bottom, int rowShift);
 // Number of saved menu states.
 int MenuDepth();
+
+}  // namespace screen

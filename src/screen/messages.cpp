@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "screen/windows.h"
 
+namespace screen {
+
 uint8_t MsgTopRow = 12;
 uint8_t MsgStyle = 1;
 std::string MsgTitle;
@@ -42,7 +44,7 @@ uint8_t Attribute(ColorPair c) { return plat::ColorAttribute(c.Fg, c.Bg); }
 // tells whether it was there; `pos` is where it began.
 bool TakeWord(std::string& text, std::string_view word, std::size_t& pos) {
   std::string upper(text);
-  for (char& c : upper) c = UpChar(c);
+  for (char& c : upper) c = textui::UpChar(c);
   pos = upper.find(word);
   if (pos == std::string::npos) return false;
   text.erase(pos, word.size());
@@ -72,21 +74,21 @@ bool IsNoWaitSet(std::string_view keys) {
 // the upper-cased key, 0 for an extended key or a timeout.
 char WaitForAnswer(std::string_view keys, bool timed, uint32_t seconds) {
   std::string accepted(keys);
-  for (char& c : accepted) c = UpChar(c);
+  for (char& c : accepted) c = textui::UpChar(c);
   const uint32_t start = plat::BiosTicks();
   const uint64_t limit = static_cast<uint64_t>(seconds) * 182 / 10;
   while (true) {
     if (timed) {
-      while (!KeyReady()) {
+      while (!core::KeyReady()) {
         const uint32_t now = plat::BiosTicks();
         const uint32_t elapsed = now >= start ? now - start : now + kTicksPerDay - start;
         if (elapsed >= limit) return 0;
         plat::Delay(20);
       }
     }
-    char key = static_cast<char>(WaitKey());
-    if (key == 0) WaitKey();  // the scan code of an extended key is dropped
-    key = UpChar(key);
+    char key = static_cast<char>(core::WaitKey());
+    if (key == 0) core::WaitKey();  // the scan code of an extended key is dropped
+    key = textui::UpChar(key);
     if (accepted.empty() || accepted.find(key) != std::string::npos) return key;
   }
 }
@@ -118,7 +120,7 @@ char MessageBox(std::string_view text, std::string_view keys) {
   if (body.empty()) return 0;
 
   std::vector<std::string> lines = SplitLines(body);
-  const int last = ScreenRows();
+  const int last = textui::ScreenRows();
   // Frame rows above and below: more lines than that do not fit.
   if (static_cast<int>(lines.size()) > last - 2) lines.resize(static_cast<std::size_t>(last - 2));
   const int count = static_cast<int>(lines.size());
@@ -136,17 +138,17 @@ char MessageBox(std::string_view text, std::string_view keys) {
 
   const int cursorX = plat::WhereX();
   const int cursorY = plat::WhereY();
-  const bool rowCol = RowColMode;
-  RowColMode = false;  // the box is placed in absolute screen positions
+  const bool rowCol = textui::RowColMode;
+  textui::RowColMode = false;  // the box is placed in absolute screen positions
   // Kept by hand: the colour stack could fail for want of memory, and a box
   // reports nothing itself.
-  const uint8_t sayColor = SayColor;
+  const uint8_t sayColor = textui::SayColor;
   const uint8_t savedAttr = plat::TextAttr();
 
   PushWindow(static_cast<uint8_t>(x - 2), static_cast<uint8_t>(t), static_cast<uint8_t>(x + w + 3),
              static_cast<uint8_t>(b + 1));
-  SayColor = Attribute(MsgFrameColor);  // boxes are drawn in the SAY colour
-  Box(x - 2, t, x + w + 1, b, MsgStyle, MsgTitle);
+  textui::SayColor = Attribute(MsgFrameColor);  // boxes are drawn in the SAY colour
+  textui::Box(x - 2, t, x + w + 1, b, MsgStyle, MsgTitle);
   HideCursor();
 
   const uint8_t lineAttr = Attribute(MsgTextColor);
@@ -154,7 +156,7 @@ char MessageBox(std::string_view text, std::string_view keys) {
     std::string line = lines[static_cast<std::size_t>(i)];
     if (center || count == 1)
       line.insert(0, static_cast<std::size_t>((w - static_cast<int>(line.size())) / 2), ' ');
-    PutText(line, t + 1 + i, x, lineAttr);
+    textui::PutText(line, t + 1 + i, x, lineAttr);
   }
 
   char answer = 0;
@@ -167,10 +169,10 @@ char MessageBox(std::string_view text, std::string_view keys) {
     RestoreCursor();
   }
 
-  SayColor = sayColor;
+  textui::SayColor = sayColor;
   plat::SetTextAttr(savedAttr);
   plat::GotoXY(cursorX, cursorY);
-  RowColMode = rowCol;
+  textui::RowColMode = rowCol;
   if (!noWait) {
     PopWindow();
     MsgOpen = false;
@@ -186,7 +188,7 @@ void CloseMessage() {
 }
 
 void SetMessageBox(uint8_t row, uint8_t style, std::string_view title) {
-  MsgTopRow = (RowColMode && row != 255 && row < 254) ? static_cast<uint8_t>(row + 1) : row;
+  MsgTopRow = (textui::RowColMode && row != 255 && row < 254) ? static_cast<uint8_t>(row + 1) : row;
   MsgStyle = style;
   MsgTitle = std::string(title.substr(0, kMaxTitle));
 }
@@ -199,9 +201,9 @@ void SetMessageColors(uint8_t textFg, uint8_t textBg, uint8_t frameFg, uint8_t f
 void SetProgressBox(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t style,
                     std::string_view text) {
   int l = left, t = top, r = right, b = bottom;
-  if (RowColMode) {
-    ToRowCol(l, t);
-    ToRowCol(r, b);
+  if (textui::RowColMode) {
+    textui::ToRowCol(l, t);
+    textui::ToRowCol(r, b);
   }
   ProgressBox = BoxRect{static_cast<uint8_t>(l), static_cast<uint8_t>(t), static_cast<uint8_t>(r),
                         static_cast<uint8_t>(b)};
@@ -209,7 +211,7 @@ void SetProgressBox(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, ui
   std::string title(text);
   std::size_t pos = 0;
   ProgressScale = TakeWord(title, "WITHSCALE", pos);
-  title = LTrim(RTrim(title));
+  title = textui::LTrim(textui::RTrim(title));
   if (title.size() > kMaxTitle) title.resize(kMaxTitle);
   ProgressTitle = title;
 }
@@ -236,3 +238,5 @@ void StartMessageBoxes() {
   BarColor = ColorPair{7, 0};
   ProgressColor = ColorPair{7, 0};
 }
+
+}  // namespace screen

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 struct ColorPair {
   uint8_t Fg;
   uint8_t Bg;
@@ -98,3 +100,5 @@ std::string ProgressScaleText(int w);
 
 // Start-up of the message boxes: settings to their initial values, no box open.
 void StartMessageBoxes();
+
+}  // namespace screen

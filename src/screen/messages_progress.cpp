@@ -9,6 +9,8 @@
 #include "screen/windows.h"
 #include "table/table.h"
 
+namespace screen {
+
 namespace {
 
 constexpr uint8_t kHalfCellChar = 0xDD;
@@ -59,7 +61,7 @@ void DrawBar(Progress& p, int newEnd) {
     const int room = lastColumn - p.left;
     if (static_cast<int>(bar.size()) > room)
       bar.resize(static_cast<std::size_t>(std::max(room, 0)));
-    for (int row = p.top + 1; row <= LastBarRow(p); ++row) PutText(bar, row, p.left + 1, attr);
+    for (int row = p.top + 1; row <= LastBarRow(p); ++row) textui::PutText(bar, row, p.left + 1, attr);
   } else {
     const int from = p.end == p.first ? p.first : p.end + 1;
     const int to = std::min(newEnd, lastColumn);
@@ -67,7 +69,7 @@ void DrawBar(Progress& p, int newEnd) {
       const std::string bar(static_cast<std::size_t>(to - from + 1),
                             static_cast<char>(ProgressChar));
       for (int row = p.top + 1; row <= LastBarRow(p); ++row)
-        PutText(bar, row, from, Attribute(BarColor));
+        textui::PutText(bar, row, from, Attribute(BarColor));
     }
   }
   p.end = newEnd;
@@ -90,8 +92,8 @@ std::string ProgressScaleText(int w) {
 
 void StartProgress() {
   if (gProgress.active) StopProgress();
-  if (CurrentWorkArea() == nullptr || RecCount() < 2) return;
-  StartProgressAt(CurrentAlias(), RecNo(), RecCount());
+  if (table::CurrentWorkArea() == nullptr || table::RecCount() < 2) return;
+  StartProgressAt(table::CurrentAlias(), table::RecNo(), table::RecCount());
 }
 
 void StartProgressAt(std::string_view alias, int32_t recNo, int32_t count) {
@@ -111,27 +113,27 @@ void StartProgressAt(std::string_view alias, int32_t recNo, int32_t count) {
     w = static_cast<int>(scale.size()) - 1;
     if (bottom - top < 3) bottom = top + 3;
   }
-  bottom = std::min(bottom, ScreenRows());
+  bottom = std::min(bottom, textui::ScreenRows());
 
   SaveRegion(p.saved, static_cast<uint8_t>(left), static_cast<uint8_t>(top),
              static_cast<uint8_t>(std::min(right + 2, 255)), static_cast<uint8_t>(bottom + 1));
-  const bool rowCol = RowColMode;
-  RowColMode = false;  // the corners are absolute by now
+  const bool rowCol = textui::RowColMode;
+  textui::RowColMode = false;  // the corners are absolute by now
   // Kept by hand: the colour stack could fail for want of memory, and a box
   // reports nothing itself.
-  const uint8_t sayColor = SayColor;
+  const uint8_t sayColor = textui::SayColor;
   const uint8_t savedAttr = plat::TextAttr();
-  SayColor = Attribute(ProgressColor);  // boxes are drawn in the SAY colour
-  Box(left, top, right, bottom, ProgressStyle, ProgressTitle);
-  SayColor = sayColor;
+  textui::SayColor = Attribute(ProgressColor);  // boxes are drawn in the SAY colour
+  textui::Box(left, top, right, bottom, ProgressStyle, ProgressTitle);
+  textui::SayColor = sayColor;
   plat::SetTextAttr(savedAttr);
-  RowColMode = rowCol;
+  textui::RowColMode = rowCol;
 
   p.scale = !scale.empty();
   if (p.scale) {
     left += (right - left - w - 2) / 2;
     right = left + w + 2;
-    PutText(scale, bottom - 1, left + 1, Attribute(ProgressColor));
+    textui::PutText(scale, bottom - 1, left + 1, Attribute(ProgressColor));
   }
   p.left = left;
   p.top = top;
@@ -151,20 +153,20 @@ void StartProgressAt(std::string_view alias, int32_t recNo, int32_t count) {
   p.count = count;
   p.active = true;
   gProgress = std::move(p);
-  ReadProgress = ProgressStep;
+  table::ReadProgress = ProgressStep;
 }
 
 void StopProgress() {
-  if (ReadProgress != ProgressStep && !gProgress.active) return;
+  if (table::ReadProgress != ProgressStep && !gProgress.active) return;
   if (gProgress.active) RestoreRegion(gProgress.saved);
-  if (ReadProgress == ProgressStep) ReadProgress = nullptr;
+  if (table::ReadProgress == ProgressStep) table::ReadProgress = nullptr;
   gProgress = Progress{};
 }
 
 void ProgressStep() {
-  if (!gProgress.active || CurrentWorkArea() == nullptr) return;
-  if (CurrentAlias().substr(0, 8) != gProgress.alias) return;
-  ProgressStepAt(RecNo());
+  if (!gProgress.active || table::CurrentWorkArea() == nullptr) return;
+  if (table::CurrentAlias().substr(0, 8) != gProgress.alias) return;
+  ProgressStepAt(table::RecNo());
 }
 
 void ProgressStepAt(int32_t recNo) {
@@ -181,3 +183,5 @@ void ProgressStepAt(int32_t recNo) {
 }
 
 int ProgressFilled() { return gProgress.active ? gProgress.end - gProgress.first : -1; }
+
+}  // namespace screen

@@ -10,6 +10,8 @@
 #include "platform/system.h"
 #include "screen/library.h"
 
+namespace screen {
+
 uint8_t* WinScreen = nullptr;
 bool WinSnowWait = false;
 bool WinShadow = false;
@@ -48,7 +50,7 @@ void SaveRegion(WindowEntry& entry, uint8_t left, uint8_t top, uint8_t right, ui
   }
   // Boxes near the edge ask for their shadow column or row beyond the screen;
   // only what lies on the screen can be saved.
-  const int rows = std::min(ScreenRows(), plat::kScreenRows);
+  const int rows = std::min(textui::ScreenRows(), plat::kScreenRows);
   const int l = std::max<int>(left, 1);
   const int t = std::max<int>(top, 1);
   const int r = std::min<int>(right, plat::kScreenCols);
@@ -107,7 +109,7 @@ void RestoreRegion(WindowEntry& entry) {
 
 void PushWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   if (plat::MaxAvail() <= kEntrySize) {
-    ErrorBox(217, "Arbeitsspeicher ungenügend [PushWindow]"_cp);
+    core::ErrorBox(217, "Arbeitsspeicher ungenügend [PushWindow]"_cp);
     return;
   }
   WindowEntry entry;
@@ -118,7 +120,7 @@ void PushWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
 
 void PopWindow() {
   if (gStack.empty()) {
-    ErrorBox(218, "Empty Window Stack [PopWindow]");
+    core::ErrorBox(218, "Empty Window Stack [PopWindow]");
     return;
   }
   if (gStack.back().CopySize != 0) RestoreRegion(gStack.back());
@@ -187,3 +189,5 @@ void StartWindows() {
   RestoreAt = RestorePosition{};
   DiscardWindows();
 }
+
+}  // namespace screen

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace screen {
+
 // ---- Screen access settings (set by StartWindows) ---------------------------
 
 // Start of text screen memory: plat::VideoMemory(). The cell at (column, row),
@@ -101,3 +103,5 @@ void FillAttr(int count, int row, int column, uint8_t attribute);
 // runtime services): empties the library slots, reads the screen settings
 // and the start cursor shape, and empties the window stack.
 void StartWindows();
+
+}  // namespace screen

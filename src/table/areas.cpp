@@ -14,6 +14,8 @@
 #include "table/internal.h"
 #include "table/table.h"
 
+namespace table {
+
 uint8_t CurrentArea = 1;
 bool FlushAfterWrite = false;
 bool HideDeleted = false;
@@ -69,7 +71,7 @@ std::string UpperAZ(std::string_view s) {
 
 // Trimmed, a..z raised, one blank appended, blank runs made single.
 std::string NormaliseCommand(std::string_view command) {
-  const std::string up = UpperAZ(LTrim(RTrim(command))) + " ";
+  const std::string up = UpperAZ(textui::LTrim(textui::RTrim(command))) + " ";
   std::string out;
   for (char c : up)
     if (c != ' ' || out.empty() || out.back() != ' ') out += c;
@@ -104,18 +106,18 @@ std::string CutName(std::string s) {
 }
 
 void UseVirtual(std::string cmd, void* buffer, uint16_t size) {
-  const std::string shown = TrimRight(cmd);
+  const std::string shown = core::TrimRight(cmd);
   if (!VirtualHandler) {
-    RaiseError(1101, "[USE(" + shown + ",<@Buffer>,<size>)]");
+    core::RaiseError(1101, "[USE(" + shown + ",<@Buffer>,<size>)]");
     return;
   }
   for (std::string_view word : {std::string_view(" LINKED LIST"), std::string_view(" VIRTUAL FILE")}) {
     const auto p = cmd.find(word);
     if (p != std::string::npos) cmd.erase(p, word.size());
   }
-  const std::string name = TrimRight(cmd.substr(0, cmd.find(" ALIAS ")));
+  const std::string name = core::TrimRight(cmd.substr(0, cmd.find(" ALIAS ")));
   if (FileUsedElsewhere(name)) {
-    RaiseError(214, "Datei: " + name + " bereits benützt. [USE]"_cp);
+    core::RaiseError(214, "Datei: " + name + " bereits benützt. [USE]"_cp);
     return;
   }
   std::string alias = AliasAfterKeyword(cmd);
@@ -124,11 +126,11 @@ void UseVirtual(std::string cmd, void* buffer, uint16_t size) {
     alias = first.substr(0, first.find('.')).substr(0, 10);
   }
   if (AliasUsedElsewhere(alias)) {
-    RaiseError(220, AliasQuoted(alias) + " bereits benützt. [USE]"_cp);
+    core::RaiseError(220, AliasQuoted(alias) + " bereits benützt. [USE]"_cp);
     return;
   }
   if (plat::MaxAvail() < sizeof(WorkArea)) {
-    RaiseError(217, "[USE(" + shown + ",<@Buffer>,<size>)]");
+    core::RaiseError(217, "[USE(" + shown + ",<@Buffer>,<size>)]");
     return;
   }
   if (buffer) std::memset(buffer, 0, size);
@@ -164,48 +166,48 @@ WorkArea* WorkAreaAt(uint8_t n) {
 
 bool NoTableOpen(std::string_view operation) {
   if (CurrentSlot()) return false;
-  RaiseError(215, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. ["_cp + std::string(operation) +
+  core::RaiseError(215, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. ["_cp + std::string(operation) +
                       "]  WorkArea = " + std::to_string(CurrentArea));
   return true;
 }
 
 uint32_t FieldRecordSize(const WorkArea& a) {
   uint32_t size = 1;
-  for (const FieldDesc& f : a.Fields) size += table_detail::ElementSize(f);
+  for (const FieldDesc& f : a.Fields) size += detail::ElementSize(f);
   return size;
 }
 
 void USE(std::string_view command, void* buffer, uint16_t size) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   CloseArea();
   const std::string cmd = NormaliseCommand(command);
-  if (LTrim(RTrim(cmd)).empty()) return;
+  if (textui::LTrim(textui::RTrim(cmd)).empty()) return;
   if (cmd.find("LINKED LIST") != std::string::npos || cmd.find("VIRTUAL FILE") != std::string::npos)
     return UseVirtual(cmd, buffer, size);
-  const std::string shown = TrimRight(cmd);
+  const std::string shown = core::TrimRight(cmd);
   if ((buffer == nullptr) != (size == 0)) {
-    RaiseError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von "_cp + shown + " [USE]");
+    core::RaiseError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von "_cp + shown + " [USE]");
     return;
   }
   std::string alias = AliasAfterKeyword(cmd);
   const std::string first = cmd.substr(0, cmd.find(' '));
   if (alias.empty()) {
-    const int slash = std::max({LastPos('\\', first), LastPos('/', first), LastPos(':', first)});
+    const int slash = std::max({core::LastPos('\\', first), core::LastPos('/', first), core::LastPos(':', first)});
     std::string base = first.substr(static_cast<std::size_t>(slash));
     alias = base.substr(0, base.find('.')).substr(0, 10);
   }
-  const std::string fileName = CutName(DefaultExtension(CutName(plat::FullPath(first)), "DBF"));
+  const std::string fileName = CutName(core::DefaultExtension(CutName(plat::FullPath(first)), "DBF"));
   if (FileUsedElsewhere(fileName)) {
-    RaiseError(214, "Datei: " + fileName + " bereits benützt. [USE]"_cp);
+    core::RaiseError(214, "Datei: " + fileName + " bereits benützt. [USE]"_cp);
     return;
   }
   auto opened = std::make_unique<WorkArea>();
   opened->FileName = fileName;
   OpenDbf(*opened);
-  if (ErrorNr != 0) return;
+  if (core::ErrorNr != 0) return;
   if (plat::MaxAvail() < sizeof(WorkArea)) {
     CloseDbf(*opened);  // the open table is not left behind without an area
-    RaiseError(217, "[USE(" + first + ",<@Buffer>,<size>)]");
+    core::RaiseError(217, "[USE(" + first + ",<@Buffer>,<size>)]");
     return;
   }
   opened->Alias = alias;
@@ -217,7 +219,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   if (buffer == nullptr) {
     if (required > plat::MaxAvail()) {
       CloseArea();  // an area without its field record would not be usable
-      RaiseError(217, "[USE(" + first + ",NIL,0)]");
+      core::RaiseError(217, "[USE(" + first + ",NIL,0)]");
       return;
     }
     a.fieldStore.assign(required, 0);
@@ -228,7 +230,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   if (size != required) {
     const std::string name = a.FileName;
     CloseArea();
-    RaiseError(216, "Ungleiche Puffer- und Datensatzgröße der Datenbank: "_cp + name + " [USE]" +
+    core::RaiseError(216, "Ungleiche Puffer- und Datensatzgröße der Datenbank: "_cp + name + " [USE]" +
                         "\n\rRecord Size=" + std::to_string(required) +
                         ", Buffer Size=" + std::to_string(size));
     return;
@@ -236,7 +238,7 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   if (buffer != nullptr) a.FieldBuffer = static_cast<uint8_t*>(buffer);
   a.FieldBufferSize = size;
   if (AliasUsedElsewhere(alias)) {
-    RaiseError(220, AliasQuoted(alias) + " bereits benützt. [USE]"_cp);
+    core::RaiseError(220, AliasQuoted(alias) + " bereits benützt. [USE]"_cp);
     return;
   }
   if (a.RecordCount > 0) {
@@ -262,7 +264,7 @@ void CloseArea() {
 }
 
 void CloseDatabases() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   for (uint8_t i = 1; i <= kWorkAreas; ++i) {
     CurrentArea = i;
     CloseArea();
@@ -271,7 +273,7 @@ void CloseDatabases() {
 }
 
 void Select(uint8_t area) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (area >= 1 && area <= kWorkAreas) {
     CurrentArea = area;
     return;
@@ -282,21 +284,21 @@ void Select(uint8_t area) {
         CurrentArea = i;
         return;
       }
-    RaiseError(220, "Kein Arbeitsbereich frei [Select(0)]");
+    core::RaiseError(220, "Kein Arbeitsbereich frei [Select(0)]");
     return;
   }
-  RaiseError(220, "Ungültiger Arbeitsbereich = [Select("_cp + std::to_string(area) + ")]");
+  core::RaiseError(220, "Ungültiger Arbeitsbereich = [Select("_cp + std::to_string(area) + ")]");
 }
 
 void SelectAlias(std::string_view alias) {
-  ErrorNr = 0;
-  const std::string wanted = UpperAZ(TrimRight(alias)).substr(0, 10);
+  core::ErrorNr = 0;
+  const std::string wanted = UpperAZ(core::TrimRight(alias)).substr(0, 10);
   for (uint8_t i = 1; i <= kWorkAreas; ++i)
     if (areas[i] && areas[i]->Alias == wanted) {
       CurrentArea = i;
       return;
     }
-  RaiseError(220, AliasQuoted(wanted) + " nicht gefunden. [SelectAlias]");
+  core::RaiseError(220, AliasQuoted(wanted) + " nicht gefunden. [SelectAlias]");
 }
 
 uint8_t SelectedArea() { return CurrentArea; }
@@ -308,11 +310,11 @@ std::string CurrentDbf() { return CurrentSlot() ? CurrentSlot()->FileName : std:
 void FlushFile(plat::FileHandle file) {
   if (!FlushAfterWrite) return;
   const uint16_t rc = plat::Commit(file);
-  if (rc != 0) RaiseError(rc, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]"_cp);
+  if (rc != 0) core::RaiseError(rc, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]"_cp);
 }
 
 bool ValidFileName(std::string_view given) {
-  std::string name = LTrim(RTrim(given));
+  std::string name = textui::LTrim(textui::RTrim(given));
   if (name.size() > 2 && name[1] == ':') name = name.substr(2);
   if (name.empty() || name.find(' ') != std::string::npos) return false;
 
@@ -323,12 +325,12 @@ bool ValidFileName(std::string_view given) {
     if (rc == 0) return true;
     if (rc != plat::doserr::FileNotFound && rc != plat::doserr::PathNotFound &&
         rc != plat::doserr::NoMoreFiles) {
-      RaiseError(rc, "No more DOS file handles available [ValidFileName(" + name + ")]");
+      core::RaiseError(rc, "No more DOS file handles available [ValidFileName(" + name + ")]");
       return false;
     }
   }
 
-  const int slash = std::max(LastPos('\\', name), LastPos('/', name));
+  const int slash = std::max(core::LastPos('\\', name), core::LastPos('/', name));
   const std::string dirPart = name.substr(0, static_cast<std::size_t>(slash));
   const std::string bare = name.substr(static_cast<std::size_t>(slash));
   if (!dirPart.empty() && dirPart != "\\" && dirPart != "/") {
@@ -352,7 +354,7 @@ bool ValidFileName(std::string_view given) {
   if (plat::Close(h) != 0) return false;
   const uint16_t rc = plat::DeleteFile(bare);
   if (rc != 0) {
-    RaiseError(rc, "Fehler beim Löschen von "_cp + name);
+    core::RaiseError(rc, "Fehler beim Löschen von "_cp + name);
     return false;
   }
   return true;
@@ -361,7 +363,7 @@ bool ValidFileName(std::string_view given) {
 void SetFlushOn() { FlushAfterWrite = true; }
 void SetDeletedOn() { HideDeleted = true; }
 void ActivityOn() { activityOn = true; }
-void SetHaltOnErrorOff() { HaltOnError = false; }
+void SetHaltOnErrorOff() { core::HaltOnError = false; }
 
 namespace {
 uint8_t& ActivityCell() {
@@ -372,7 +374,7 @@ uint8_t& ActivityCell() {
 void ActivityAt(int a, int b) {
   ActivityCell() = ' ';
   int col = a, row = b;
-  if (RowColMode) {
+  if (textui::RowColMode) {
     col = b + 1;
     row = a + 1;
   }
@@ -399,5 +401,7 @@ void StartTableEngine() {
   MemoClose = nullptr;
   PackMemo = nullptr;
   VirtualHandler = nullptr;
-  RegisterShutdown(CloseDatabases);
+  core::RegisterShutdown(CloseDatabases);
 }
+
+}  // namespace table

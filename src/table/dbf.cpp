@@ -9,6 +9,8 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 
+namespace table {
+
 void (*VirtualHandler)(WorkArea& area) = nullptr;
 
 namespace {
@@ -29,7 +31,7 @@ std::string TwoDigits(int v) {
 }
 
 std::string WithExtension(std::string_view name) {
-  std::string full = DefaultExtension(name, "DBF");
+  std::string full = core::DefaultExtension(name, "DBF");
   if (full.size() > kMaxName) full.resize(kMaxName);
   return full;
 }
@@ -48,7 +50,7 @@ void Release(WorkArea& a) {
 
 void NotATable(WorkArea& a) {
   Release(a);
-  RaiseError(210, TrimRight(a.FileName) + " ist keine dBASE Datei.");
+  core::RaiseError(210, core::TrimRight(a.FileName) + " ist keine dBASE Datei.");
 }
 
 bool ValidType(char t) { return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N'; }
@@ -65,7 +67,7 @@ bool ConvertDescriptor(const uint8_t* d, bool dbase2, uint16_t& offset, FieldDes
   f.Offset = offset;
   offset = static_cast<uint16_t>(offset + f.Length);
   if (ValidType(f.Type)) return true;
-  RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " + fileName +
+  core::RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " + fileName +
                       " is not a valid field type.");
   return false;
 }
@@ -75,19 +77,19 @@ bool EnoughMemoryFor(std::size_t bytes) { return bytes < plat::MaxAvail(); }
 }  // namespace
 
 std::string MemoBaseName(std::string_view fileName) {
-  const int slash = std::max(LastPos('\\', fileName), LastPos('/', fileName));
-  const int dot = LastPos('.', fileName);
+  const int slash = std::max(core::LastPos('\\', fileName), core::LastPos('/', fileName));
+  const int dot = core::LastPos('.', fileName);
   if (dot > slash) return std::string(fileName.substr(0, static_cast<std::size_t>(dot - 1)));
   return std::string(fileName);
 }
 
 void OpenDbf(WorkArea& a) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   a.FileName = WithExtension(a.FileName);
   plat::FileHandle h = plat::kNoHandle;
   uint16_t rc = plat::Open(a.FileName, plat::kOpenReadWrite, h);
   if (rc != 0) {
-    RaiseError(rc, "Fehler beim Öffnen von "_cp + a.FileName + " [OpenDbf]");
+    core::RaiseError(rc, "Fehler beim Öffnen von "_cp + a.FileName + " [OpenDbf]");
     return;
   }
   a.DbfFile = h;
@@ -97,7 +99,7 @@ void OpenDbf(WorkArea& a) {
   rc = plat::Read(h, buf.data(), kMaxHeader, got);
   if (rc != 0) {
     Release(a);
-    RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
+    core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
     return;
   }
 
@@ -130,7 +132,7 @@ void OpenDbf(WorkArea& a) {
 
   if (!EnoughMemoryFor(recordLength)) {
     Release(a);
-    RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
+    core::RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
     return;
   }
   a.recordStore.assign(recordLength, ' ');
@@ -162,7 +164,7 @@ void OpenDbf(WorkArea& a) {
 
   if (!EnoughMemoryFor(fields.size() * 16)) {
     Release(a);
-    RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
+    core::RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
     return;
   }
   a.Fields = std::move(fields);
@@ -172,7 +174,7 @@ void OpenDbf(WorkArea& a) {
   rc = plat::FileSize(h, fileSize);
   if (rc != 0) {
     Release(a);
-    RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
+    core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
     return;
   }
   const uint32_t count = fileSize > headerLength ? (fileSize - headerLength) / recordLength : 0;
@@ -201,12 +203,12 @@ void WriteDbfHeader(WorkArea& a) {
     PutU16(a.Header + 4, count);
     PutU16(a.Header + 6, count >> 16);
   }
-  ErrorNr = plat::Seek(a.DbfFile, 0);
-  if (ErrorNr == 0) ErrorNr = plat::WriteExact(a.DbfFile, a.Header, 8);
+  core::ErrorNr = plat::Seek(a.DbfFile, 0);
+  if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, a.Header, 8);
 }
 
 void CloseDbf(WorkArea& a) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (a.IsVirtual) {
     a.VirtualOp = 1;
     if (VirtualHandler) VirtualHandler(a);
@@ -216,7 +218,7 @@ void CloseDbf(WorkArea& a) {
   uint16_t rc = 0;
   if (a.UpdateState == Changed || a.UpdateState == Appended) {
     WriteDbfHeader(a);
-    rc = ErrorNr;
+    rc = core::ErrorNr;
     if (rc == 0 && a.UpdateState == Appended) {
       const uint8_t mark = 26;
       rc = plat::Seek(a.DbfFile, static_cast<uint32_t>(a.HeaderLength) +
@@ -226,7 +228,7 @@ void CloseDbf(WorkArea& a) {
   }
   if (rc == 0) rc = plat::Close(a.DbfFile);
   if (rc != 0) {
-    RaiseError(rc, "Datei:  " + a.FileName + " [CloseDbf(" + a.FileName + ")]");
+    core::RaiseError(rc, "Datei:  " + a.FileName + " [CloseDbf(" + a.FileName + ")]");
     return;
   }
   a.DbfFile = plat::kNoHandle;
@@ -234,10 +236,10 @@ void CloseDbf(WorkArea& a) {
 }
 
 void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, FieldDesc* fields) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   const std::string given(fileName);
   if (fieldCount > kMaxFields) {
-    RaiseError(220, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
+    core::RaiseError(220, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
     return;
   }
   std::vector<uint8_t> buf(kMaxHeader + 1, 0);
@@ -258,7 +260,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
     std::memcpy(d, name.data(), name.size());
     if (f.Type >= 'a' && f.Type <= 'z') f.Type = static_cast<char>(f.Type - 'a' + 'A');
     if (!ValidType(f.Type)) {
-      RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " +
+      core::RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " +
                           WithExtension(given) + " is not a valid field type.");
       return;
     }
@@ -285,7 +287,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
     if (rc != 0) plat::Close(h);
   }
   if (rc != 0) {
-    RaiseError(rc, "Fehler beim Schreiben von " + given + ". [CreateDbf]");
+    core::RaiseError(rc, "Fehler beim Schreiben von " + given + ". [CreateDbf]");
     return;
   }
   a.DbfFile = h;
@@ -298,7 +300,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   std::memcpy(a.Header, buf.data(), 32);
   if (!EnoughMemoryFor(recordLength) || !EnoughMemoryFor(list.size() * 16)) {
     Release(a);
-    RaiseError(217, "Speicher ungenügend zum Erstellen von "_cp + given + " [CreateDbf]");
+    core::RaiseError(217, "Speicher ungenügend zum Erstellen von "_cp + given + " [CreateDbf]");
     return;
   }
   a.recordStore.assign(recordLength, ' ');
@@ -306,7 +308,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   a.Fields = std::move(list);
   a.NumFields = fieldCount;
   CloseDbf(a);
-  if (ErrorNr != 0) {
+  if (core::ErrorNr != 0) {
     Release(a);  // the error was raised; give the handle back all the same
     return;
   }
@@ -315,7 +317,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   const std::string memoName = MemoBaseName(a.FileName) + ".DBT";
   rc = plat::Create(memoName, h);
   if (rc != 0) {
-    RaiseError(rc, "Erstellung unmöglich für Memo-Datei "_cp + memoName + " [CreateDbf]");
+    core::RaiseError(rc, "Erstellung unmöglich für Memo-Datei "_cp + memoName + " [CreateDbf]");
     return;
   }
   std::vector<uint8_t> memo(513, 0);
@@ -324,5 +326,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   rc = plat::WriteExact(h, memo.data(), 513);
   const uint16_t closeRc = plat::Close(h);
   if (rc == 0) rc = closeRc;
-  if (rc != 0) RaiseError(rc, memoName + " [CreateDbf]");
+  if (rc != 0) core::RaiseError(rc, memoName + " [CreateDbf]");
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 
 #include "platform/files.h"
 
+namespace table {
+
 // ---- File format --------------------------------------------------------------
 // All numbers little-endian; n = number of fields.
 //
@@ -137,3 +139,5 @@ void WriteDbfHeader(WorkArea& area);
 
 // The memo file's base name: FileName without its extension ("X.DBF" -> "X").
 std::string MemoBaseName(std::string_view fileName);
+
+}  // namespace table

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace table {
+
 namespace {
 constexpr double kTwo39 = 549755813888.0;  // 2^39
 }
@@ -45,3 +47,5 @@ void Real48::Set(double value) {
   for (int i = 1; i <= 4; ++i) bytes[i] = static_cast<uint8_t>(mantissa >> (8 * (i - 1)));
   bytes[5] = static_cast<uint8_t>((mantissa >> 32) & 0x7F) | (negative ? 0x80 : 0);
 }
+
+}  // namespace table

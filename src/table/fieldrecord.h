@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace table {
+
 // A length-prefixed text of at most N characters: one length byte, then N
 // character bytes (code page 437). A length byte above N reads as N.
 template <std::size_t N>
@@ -79,3 +81,5 @@ static_assert(sizeof(PString<1>) == 2 && sizeof(PString<10>) == 11 && sizeof(PSt
 static_assert(alignof(PString<10>) == 1);
 static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
 static_assert(sizeof(Int32LE) == 4 && alignof(Int32LE) == 1);
+
+}  // namespace table

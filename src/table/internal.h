@@ -7,7 +7,9 @@
 
 #include "table/dbf.h"
 
-namespace table_detail {
+namespace table {
+
+namespace detail {
 
 // IndexPresent and HasIndex for the current area.
 bool Indexed();
@@ -22,4 +24,6 @@ uint32_t ElementSize(const FieldDesc& f);
 // Datenbank "file name"
 std::string Datenbank(const WorkArea& area);
 
-}  // namespace table_detail
+}  // namespace detail
+
+}  // namespace table

@@ -6,14 +6,16 @@
 #include "table/internal.h"
 #include "table/table.h"
 
-namespace table_detail {
+namespace table {
+
+namespace detail {
 
 bool Indexed() { return IndexPresent && HasIndex && HasIndex(); }
 
 bool ReadAt(WorkArea& a, int32_t recNo) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   GetDbfRecord(a, recNo);
-  if (ErrorNr != 0) return false;
+  if (core::ErrorNr != 0) return false;
   RecordToFields();
   return true;
 }
@@ -32,7 +34,7 @@ bool Hidden(const WorkArea& a) {
 
 }  // namespace table_detail
 
-using namespace table_detail;
+using namespace detail;
 
 namespace {
 
@@ -51,17 +53,17 @@ std::string GoText(const WorkArea& a, int32_t recNo, const char* op) {
 }  // namespace
 
 void GoTop() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("GoTop")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordCount == 0) return;
   const bool indexed = Indexed();
   int32_t candidate = indexed ? Call(IndexTop, 1) : 1;
-  if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
-  while (!a.AtEof && ErrorNr == 0 && Hidden(a)) {
+  if (core::ErrorNr != 0 || !ReadAt(a, candidate)) return;
+  while (!a.AtEof && core::ErrorNr == 0 && Hidden(a)) {
     if (indexed) {
       const int32_t next = Call(IndexNext, candidate);
-      if (ErrorNr != 0) return;  // the index engine's error stands
+      if (core::ErrorNr != 0) return;  // the index engine's error stands
       // The same number again means there is no next key.
       candidate = (Call(IndexEof) || next == candidate) ? a.RecordCount + 1 : next;
     } else {
@@ -77,18 +79,18 @@ void GoTop() {
 }
 
 void GoBottom() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("GoBottom")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordCount == 0) return;
   const bool indexed = Indexed();
   int32_t candidate = indexed ? Call(IndexBottom, a.RecordCount) : a.RecordCount;
-  if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
+  if (core::ErrorNr != 0 || !ReadAt(a, candidate)) return;
   bool beginning = false;
   while (!beginning && Hidden(a)) {
     if (indexed) {
       const int32_t prev = Call(IndexPrev, candidate);
-      if (ErrorNr != 0) return;
+      if (core::ErrorNr != 0) return;
       beginning = Call(IndexBof) || prev == candidate;
       candidate = prev;
     } else {
@@ -106,17 +108,17 @@ void GoBottom() {
 }
 
 void SKIP(int32_t n) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("SKIP()")) return;
   WorkArea& a = *CurrentWorkArea();
   // An empty table says so before "past EOF", although both flags are on.
   if (a.RecordCount == 0 && n != 0) {
     a.AtBof = a.AtEof = true;
-    RaiseError(212, Datenbank(a) + " ist leer. [SKIP]");
+    core::RaiseError(212, Datenbank(a) + " ist leer. [SKIP]");
     return;
   }
   if (a.AtEof && n >= 0) {
-    RaiseError(212, Datenbank(a) + " is past EOF. [SKIP]");
+    core::RaiseError(212, Datenbank(a) + " is past EOF. [SKIP]");
     return;
   }
   if (n == 0) {
@@ -153,7 +155,7 @@ void SKIP(int32_t n) {
         }
       }
     }
-    if (ErrorNr != 0 || !ReadAt(a, candidate)) return;
+    if (core::ErrorNr != 0 || !ReadAt(a, candidate)) return;
     if (!Hidden(a)) counter += n > 0 ? 1 : -1;
   }
   if (end) {
@@ -169,20 +171,20 @@ void SKIP(int32_t n) {
 }
 
 void GO(int32_t recNo) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("GO()")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordCount == 0) {
     a.AtBof = a.AtEof = true;
     ClearRecord();
-    RaiseError(212, GoText(a, recNo, "GO"));
+    core::RaiseError(212, GoText(a, recNo, "GO"));
     return;
   }
   a.AtBof = a.AtEof = false;
   if (recNo < 1 || recNo > a.RecordCount) {
     a.RecordNo = a.RecordCount + 1;
     a.AtEof = true;
-    RaiseError(212, GoText(a, recNo, "GO"));
+    core::RaiseError(212, GoText(a, recNo, "GO"));
     return;
   }
   const bool indexed = Indexed();
@@ -236,6 +238,8 @@ void TableGoRecord(int32_t& recNo) {
   } else if (recNo >= 1) {
     ReadAt(a, recNo);
   } else {
-    RaiseError(212, GoText(a, recNo, "TableGoRecord"));
+    core::RaiseError(212, GoText(a, recNo, "TableGoRecord"));
   }
 }
+
+}  // namespace table

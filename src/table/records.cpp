@@ -14,7 +14,9 @@
 #include "table/internal.h"
 #include "table/table.h"
 
-using table_detail::ElementSize;
+namespace table {
+
+using detail::ElementSize;
 
 namespace {
 
@@ -87,9 +89,9 @@ bool ParseReal(const std::string& s, double& out) {
 std::string DateTextOf(const std::string& stored) {
   const bool digits = std::all_of(stored.begin(), stored.end(),
                                   [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return BlankDate();
-  return ArrangeDate(stored.substr(4, 2), stored.substr(6, 2),
-                     CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
+  if (!digits) return datetime::BlankDate();
+  return datetime::ArrangeDate(stored.substr(4, 2), stored.substr(6, 2),
+                     datetime::CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
 }
 
 // The date text of a field record element as eight stored bytes. A
@@ -102,11 +104,11 @@ std::string StoredDateOf(const std::string& text, const std::string& previous) {
   if (text.empty()) return std::string(8, ' ');
   for (const char* b : kBlank)
     if (text == b) return std::string(8, ' ');
-  const std::size_t y = CenturyOn ? 4 : 2;
+  const std::size_t y = datetime::CenturyOn ? 4 : 2;
   std::string year, month, day;
-  if (DateFormat == 0) {
+  if (core::DateFormat == 0) {
     year = Copy(text, 7, y), month = Copy(text, 1, 2), day = Copy(text, 4, 2);
-  } else if (DateFormat == 1) {
+  } else if (core::DateFormat == 1) {
     year = Copy(text, 1, y), month = Copy(text, y + 2, 2), day = Copy(text, y + 5, 2);
   } else {
     year = Copy(text, 7, y), month = Copy(text, 4, 2), day = Copy(text, 1, 2);
@@ -116,17 +118,17 @@ std::string StoredDateOf(const std::string& text, const std::string& previous) {
     const bool sameYear = previous.size() >= 4 && previous.compare(2, 2, joined, 0, 2) == 0 &&
                           std::isdigit(static_cast<unsigned char>(previous[0])) &&
                           std::isdigit(static_cast<unsigned char>(previous[1]));
-    joined = (sameYear ? previous.substr(0, 2) : CurrentCentury()) + joined;
+    joined = (sameYear ? previous.substr(0, 2) : core::CurrentCentury()) + joined;
   }
   joined.resize(8, ' ');
   return joined;
 }
 
 std::string BlankDateText() {
-  std::string t = CenturyOn ? "  /  /    " : "  /  /  ";
+  std::string t = datetime::CenturyOn ? "  /  /    " : "  /  /  ";
   char sep = '/';
-  if (DateFormat == 1 || DateFormat == 4 || DateFormat == 5 || DateFormat == 6) sep = '.';
-  if (DateFormat == 3) sep = '-';
+  if (core::DateFormat == 1 || core::DateFormat == 4 || core::DateFormat == 5 || core::DateFormat == 6) sep = '.';
+  if (core::DateFormat == 3) sep = '-';
   t[2] = t[5] = sep;
   return t;
 }
@@ -146,7 +148,7 @@ std::string ElementText(const uint8_t* element, std::size_t capacity) {
 // Field number n valid for the current area; 220 otherwise.
 bool BadFieldNo(const WorkArea& a, uint8_t n, const char* op, bool zeroAllowed) {
   if ((n == 0 && !zeroAllowed) || n > a.NumFields) {
-    RaiseError(220, "Ungültige Feldnr. ["_cp + op + "(" + std::to_string(n) + ")]");
+    core::RaiseError(220, "Ungültige Feldnr. ["_cp + op + "(" + std::to_string(n) + ")]");
     return true;
   }
   return false;
@@ -160,7 +162,7 @@ uint32_t ElementOffset(const WorkArea& a, uint8_t n) {
 
 }  // namespace
 
-namespace table_detail {
+namespace detail {
 
 uint32_t ElementSize(const FieldDesc& f) {
   switch (f.Type) {
@@ -179,7 +181,7 @@ std::string Datenbank(const WorkArea& a) { return "Datenbank \"" + a.FileName + 
 
 void GetDbfRecord(WorkArea& a, int32_t recNo) {
   if (recNo > a.RecordCount || recNo < 1) {
-    RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
+    core::RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
                         a.FileName + ")  [GetDbfRecord]");
     return;
   }
@@ -202,13 +204,13 @@ void GetDbfRecord(WorkArea& a, int32_t recNo) {
     if (rc == 0 && got < a.RecordLength) rc = 213;
     if (rc == 0) a.RecordNo = recNo;
   }
-  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
+  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
 }
 
 void PutDbfRecord(WorkArea& a, int32_t recNo) {
   if (recNo < 1) {
     // Record 0 and below would land in the header.
-    RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
+    core::RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
                         a.FileName + ")  [PutDbfRecord]");
     return;
   }
@@ -228,17 +230,17 @@ void PutDbfRecord(WorkArea& a, int32_t recNo) {
     a.UpdateState = Appended;
     if (rc == 0 && FlushAfterWrite) {
       FlushDbf(a);
-      rc = ErrorNr;
+      rc = core::ErrorNr;
     }
   } else {
     if (a.UpdateState != Appended) a.UpdateState = Changed;
     if (rc == 0 && FlushAfterWrite) {
-      ErrorNr = 0;
+      core::ErrorNr = 0;
       FlushFile(a.DbfFile);
-      rc = ErrorNr;
+      rc = core::ErrorNr;
     }
   }
-  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
+  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
 }
 
 void PutDeletedFlag(WorkArea& a, int32_t recNo) {
@@ -252,25 +254,25 @@ void PutDeletedFlag(WorkArea& a, int32_t recNo) {
   else if (a.UpdateState != Appended)
     a.UpdateState = Changed;
   if (rc == 0 && FlushAfterWrite) {
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     FlushFile(a.DbfFile);
-    rc = ErrorNr;
+    rc = core::ErrorNr;
   }
-  if (rc != 0) RaiseError(rc, "Datei:  " + a.FileName + " [DeleteRec/RecallRec]");
+  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + " [DeleteRec/RecallRec]");
 }
 
 void FlushDbf(WorkArea& a) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (a.UpdateState == Changed || a.UpdateState == Appended) {
     WriteDbfHeader(a);
-    if (ErrorNr == 0 && a.UpdateState == Appended) {
+    if (core::ErrorNr == 0 && a.UpdateState == Appended) {
       const uint8_t mark = 26;
-      ErrorNr = plat::Seek(a.DbfFile, RecordPosition(a, a.RecordCount + 1));
-      if (ErrorNr == 0) ErrorNr = plat::WriteExact(a.DbfFile, &mark, 1);
+      core::ErrorNr = plat::Seek(a.DbfFile, RecordPosition(a, a.RecordCount + 1));
+      if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, &mark, 1);
     }
   }
   a.UpdateState = Clean;
-  if (ErrorNr == 0) FlushFile(a.DbfFile);
+  if (core::ErrorNr == 0) FlushFile(a.DbfFile);
 }
 
 void RecordToFields() {
@@ -301,7 +303,7 @@ void RecordToFields() {
       case 'N':
         if (f.Decimals > 0) {
           double v = 0;
-          if (!ParseReal(LTrim(text), v)) v = 0;
+          if (!ParseReal(textui::LTrim(text), v)) v = 0;
           const Real48 r(v);
           std::memcpy(e, r.bytes, 6);
           break;
@@ -309,7 +311,7 @@ void RecordToFields() {
         [[fallthrough]];
       case 'M': {
         int32_t v = 0;
-        if (!ParseInt(LTrim(text), v)) v = 0;
+        if (!ParseInt(textui::LTrim(text), v)) v = 0;
         const Int32LE i(v);
         std::memcpy(e, i.bytes, 4);
         break;
@@ -405,7 +407,7 @@ uint8_t FieldLen(uint8_t n) {
   const WorkArea& a = *CurrentWorkArea();
   if (BadFieldNo(a, n, "FieldLen", false)) return 0;
   const FieldDesc& f = a.Fields[n - 1];
-  if (f.Type == 'D') return CenturyOn ? 10 : 8;
+  if (f.Type == 'D') return datetime::CenturyOn ? 10 : 8;
   return f.Length;
 }
 
@@ -435,7 +437,7 @@ std::string Field(uint8_t n) {
 uint8_t FieldNo(std::string_view name) {
   if (NoTableOpen("FieldNo()")) return 0;
   const WorkArea& a = *CurrentWorkArea();
-  std::string wanted = TrimRight(name).substr(0, 10);
+  std::string wanted = core::TrimRight(name).substr(0, 10);
   for (char& c : wanted)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   for (uint8_t k = 0; k < a.NumFields; ++k)
@@ -463,7 +465,7 @@ std::string FieldText(uint8_t n) {
   switch (type) {
     case 'C': return ElementText(e, f.Length);
     case 'D': return ElementText(e, 10);
-    case 'L': return std::string(1, e[0] != 0 ? YesChar : NoChar);
+    case 'L': return std::string(1, e[0] != 0 ? textui::YesChar : textui::NoChar);
     case 'M': {
       Int32LE i;
       std::memcpy(i.bytes, e, 4);
@@ -474,9 +476,9 @@ std::string FieldText(uint8_t n) {
         Real48 r;
         std::memcpy(r.bytes, e, 6);
         std::string s = RightAligned(FixedText(r.Get(), f.Decimals), FieldLen(n));
-        if (DecimalChar != '.')
+        if (core::DecimalChar != '.')
           for (char& c : s)
-            if (c == '.') c = DecimalChar;
+            if (c == '.') c = core::DecimalChar;
         return s;
       }
       Int32LE i;
@@ -486,3 +488,5 @@ std::string FieldText(uint8_t n) {
     default: return {};
   }
 }
+
+}  // namespace table

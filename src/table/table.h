@@ -12,6 +12,8 @@
 #include "table/dbf.h"
 #include "table/fieldrecord.h"
 
+namespace table {
+
 inline constexpr uint8_t kWorkAreas = 30;
 
 // ---- Work areas and switches ---------------------------------------------------
@@ -185,3 +187,5 @@ void RecallRec();
 void Pack();
 // The last-update date in the current date layout; empty without a table.
 std::string LUpdate();
+
+}  // namespace table

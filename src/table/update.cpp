@@ -10,10 +10,12 @@
 #include "table/internal.h"
 #include "table/table.h"
 
-using namespace table_detail;
+namespace table {
+
+using namespace detail;
 
 void Append() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("Append")) return;
   WorkArea& a = *CurrentWorkArea();
   FieldsToRecord();
@@ -29,15 +31,15 @@ void Append() {
 }
 
 void Replace() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("Replace")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordNo < 1) {
-    RaiseError(212, Datenbank(a) + " ist leer. [REPLACE]");
+    core::RaiseError(212, Datenbank(a) + " ist leer. [REPLACE]");
     return;
   }
   if (a.RecordNo > a.RecordCount) {
-    RaiseError(212, Datenbank(a) + " beim EOF angelangt. [REPLACE]");
+    core::RaiseError(212, Datenbank(a) + " beim EOF angelangt. [REPLACE]");
     return;
   }
   const bool indexed = Indexed();
@@ -53,7 +55,7 @@ void Replace() {
 namespace {
 
 void SetDeleted(const char* op, bool deleted) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen(op)) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordNo < 1 || a.RecordNo > a.RecordCount) return;
@@ -68,14 +70,14 @@ void SetDeleted(const char* op, bool deleted) {
 }
 
 uint8_t ReadKeyBoth() {
-  const uint8_t key = WaitKey();
-  if (key == 0) WaitKey();  // the scan code of an extended key
+  const uint8_t key = core::WaitKey();
+  if (key == 0) core::WaitKey();  // the scan code of an extended key
   return key;
 }
 
 // Esc was pressed: true when the user answers "j".
 bool UserAbandons() {
-  plat::GotoXY(1, RowColMode ? MessageRow + 1 : MessageRow);
+  plat::GotoXY(1, textui::RowColMode ? textui::MessageRow + 1 : textui::MessageRow);
   plat::WriteLn();
   plat::Write("Packen abbrechen? [j/n] ");
   for (;;) {
@@ -91,7 +93,7 @@ void DeleteRec() { SetDeleted("DeleteRec", true); }
 void RecallRec() { SetDeleted("RecallRec", false); }
 
 void Pack() {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (NoTableOpen("Pack")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordCount == 0) return;
@@ -109,7 +111,7 @@ void Pack() {
   int32_t kept = 0, w = 0;
   bool moved = false;
   for (int32_t i = 1; i <= a.RecordCount; ++i) {
-    if (EscapeEnabled && KeyReady()) {
+    if (textui::EscapeEnabled && core::KeyReady()) {
       const uint8_t key = ReadKeyBoth();
       if (key == 27 && !moved && UserAbandons()) {
         GoBottom();
@@ -117,9 +119,9 @@ void Pack() {
         return;
       }
     }
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     GetDbfRecord(a, i);
-    if (ErrorNr != 0) {
+    if (core::ErrorNr != 0) {
       FlushAfterWrite = savedFlush;
       return;
     }
@@ -127,7 +129,7 @@ void Pack() {
       ++kept;
       if (w != 0) {
         PutDbfRecord(a, w);
-        if (ErrorNr != 0) {
+        if (core::ErrorNr != 0) {
           FlushAfterWrite = savedFlush;
           return;
         }
@@ -158,12 +160,12 @@ void Pack() {
     if (rc == 0) rc = plat::WriteExact(a.DbfFile, &mark, 1);
   }
   if (rc != 0) {
-    RaiseError(rc, "Fehler beim Packen von " + a.FileName);
+    core::RaiseError(rc, "Fehler beim Packen von " + a.FileName);
     return;
   }
   a.RecordCount = kept;
   FlushDbf(a);
-  const uint16_t flushError = ErrorNr;
+  const uint16_t flushError = core::ErrorNr;
   if (a.RecordCount > 0) {
     ReadAt(a, 1);
     a.RecordNo = 1;
@@ -174,13 +176,13 @@ void Pack() {
     a.RecordNo = 0;
   }
   if (flushError != 0) {
-    RaiseError(flushError, "Fehler beim Packen von " + a.FileName);
+    core::RaiseError(flushError, "Fehler beim Packen von " + a.FileName);
     return;
   }
   if (a.HasMemo && PackMemo) {
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     PackMemo();
-    if (ErrorNr != 0) return;
+    if (core::ErrorNr != 0) return;
   }
   if (Indexed() && IndexReindex) IndexReindex();
 }
@@ -190,6 +192,8 @@ std::string LUpdate() {
   const WorkArea& a = *CurrentWorkArea();
   if (a.LastUpdate.size() < 8) return {};
   std::string yy = a.LastUpdate.substr(6, 2);
-  if (CenturyOn) yy = std::to_string(a.LastUpdateYear / 100) + yy;
-  return ArrangeDate(a.LastUpdate.substr(0, 2), a.LastUpdate.substr(3, 2), yy);
+  if (datetime::CenturyOn) yy = std::to_string(a.LastUpdateYear / 100) + yy;
+  return datetime::ArrangeDate(a.LastUpdate.substr(0, 2), a.LastUpdate.substr(3, 2), yy);
 }
+
+}  // namespace table

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 
+namespace textui {
+
 namespace {
 
 constexpr size_t kMaxText = 255;
@@ -86,7 +88,7 @@ std::string LTrim(std::string_view s) {
   return start == std::string_view::npos ? std::string() : std::string(s.substr(start));
 }
 
-std::string RTrim(std::string_view s) { return TrimRight(s); }
+std::string RTrim(std::string_view s) { return core::TrimRight(s); }
 
 char UpChar(char ch) {
   const auto c = static_cast<uint8_t>(ch);
@@ -106,7 +108,7 @@ char UpChar(char ch) {
 
 void UpperInPlace(std::string& s) {
   for (char& c : s) c = UpChar(c);
-  if (CountryCode == 5) {
+  if (core::CountryCode == 5) {
     constexpr char kSharpS = static_cast<char>(0xE1);
     for (size_t pos = s.find(kSharpS); pos != std::string::npos; pos = s.find(kSharpS, pos + 2)) {
       s.replace(pos, 1, "SS");
@@ -142,7 +144,7 @@ int16_t ValInt(std::string_view text) {
   TrimLeadingBlanks(s);
   if (!s.empty() && s[0] == '+') s.erase(0, 1);
   TrimLeadingBlanks(s);
-  RemoveAll(s, DecimalChar == '.' ? ',' : '.');
+  RemoveAll(s, core::DecimalChar == '.' ? ',' : '.');
   if (size_t dollar = s.find('$'); dollar != std::string::npos) s.erase(dollar, 1);
   CutAtBlank(s);
   size_t keep = 0;
@@ -161,14 +163,14 @@ double ValReal(std::string_view text) {
   if (!s.empty() && s[0] == '-') {
     s.erase(0, std::min(s.size(), s.find_first_not_of(" +-")));
     if (s.empty()) return 0;
-    if (s[0] == DecimalChar) s.insert(0, "0");
+    if (s[0] == core::DecimalChar) s.insert(0, "0");
     s.insert(0, "-");
   }
-  if (DecimalChar == '.') {
+  if (core::DecimalChar == '.') {
     RemoveAll(s, ',');
   } else {
     RemoveAll(s, '.');
-    if (size_t dec = s.find(DecimalChar); dec != std::string::npos) s[dec] = '.';
+    if (size_t dec = s.find(core::DecimalChar); dec != std::string::npos) s[dec] = '.';
   }
   if (!s.empty() && s[0] == '.') s.insert(0, "0");
   CutAtBlank(s);
@@ -205,8 +207,8 @@ std::string RealStr(double value, int width, int decimals) {
   char buf[700];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
   std::string s(buf);
-  if (DecimalChar != '.' && decimals > 0) {
-    if (size_t dot = s.find('.'); dot != std::string::npos) s[dot] = DecimalChar;
+  if (core::DecimalChar != '.' && decimals > 0) {
+    if (size_t dot = s.find('.'); dot != std::string::npos) s[dot] = core::DecimalChar;
   }
   CutText(s);
   return s;
@@ -234,3 +236,5 @@ bool PrinterReady(int port) {
   const uint8_t status = plat::PrinterStatus(port);
   return (status & 0x10) != 0 && (status & 0x20) == 0;
 }
+
+}  // namespace textui

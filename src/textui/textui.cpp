@@ -13,6 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 
+namespace textui {
+
 uint8_t SayColor = 0x07;
 uint8_t GetColor = 0x70;
 uint8_t ActiveColor = 0;
@@ -248,7 +250,7 @@ void SetActiveColor(int foreground, int background) {
 
 void PushColors() {
   if (plat::MaxAvail() <= 8) {
-    RaiseError(217, "[PushColors]");
+    core::RaiseError(217, "[PushColors]");
     return;
   }
   colorStack.push_back({SayColor, GetColor, ActiveColor, plat::TextAttr()});
@@ -256,7 +258,7 @@ void PushColors() {
 
 void PopColors() {
   if (colorStack.empty()) {
-    RaiseError(217, "Leeres Farben Stack [PopColors]");
+    core::RaiseError(217, "Leeres Farben Stack [PopColors]");
     return;
   }
   ColorSet top = colorStack.back();
@@ -372,21 +374,21 @@ void Bell() {
 void PromptKey(std::string_view message) {
   if (!message.empty()) plat::Write(message);
   do {
-    if (WaitKey() == 0) WaitKey();
-  } while (KeyReady());
+    if (core::WaitKey() == 0) core::WaitKey();
+  } while (core::KeyReady());
 }
 
 void AskKey(std::string_view message, uint8_t& key) {
   if (!message.empty()) plat::Write(message);
-  key = WaitKey();
-  if (key == 0) WaitKey();
+  key = core::WaitKey();
+  if (key == 0) core::WaitKey();
 }
 
 // ---- Country and form switches ---------------------------------------------
 
 void SetCountry(int code) {
   if (code < 0 || code > 6) code = 0;
-  CountryCode = DateFormat = static_cast<uint8_t>(code);
+  core::CountryCode = core::DateFormat = static_cast<uint8_t>(code);
   struct Letters {
     const char* trueLetters;
     const char* falseLetters;
@@ -409,11 +411,11 @@ void SetCountry(int code) {
   LogicalLetters = l.logical;
   NoChar = l.no;
   YesChar = l.yes;
-  DecimalChar = l.decimal;
-  ThousandsChar = l.thousands;
+  core::DecimalChar = l.decimal;
+  core::ThousandsChar = l.thousands;
 }
 
-void SetDateFormat(int code) { DateFormat = static_cast<uint8_t>(code < 0 || code > 6 ? 0 : code); }
+void SetDateFormat(int code) { core::DateFormat = static_cast<uint8_t>(code < 0 || code > 6 ? 0 : code); }
 
 void EnableEscape() { EscapeEnabled = true; }
 void SetNoRedisplay() { NoRedisplay = true; }
@@ -429,16 +431,16 @@ int32_t SecondsToday() {
 
 void StartFormsUtils() {
   if (plat::MaxAvail() < 512) {
-    RaiseError(217, "für GET Tabelle [SAYGET4]"_cp);
+    core::RaiseError(217, "für GET Tabelle [SAYGET4]"_cp);
     // Without room for the GET tables the program cannot run: end it with
     // the error rather than as a normal end.
-    FatalError();
+    core::FatalError();
   }
-  RegisterShutdown(FormsShutdownStep);
+  core::RegisterShutdown(FormsShutdownStep);
   if (ClearAllGetLevels != nullptr) ClearAllGetLevels();
   NoRedisplay = true;
   ActiveColor = 0;
-  SetCountry(CountryCode);
+  SetCountry(core::CountryCode);
   if (plat::VideoMode() == 7) {
     ScreenSeg = 0xB000;
     CursorNormal = 0x0C0D;
@@ -458,3 +460,5 @@ void StopFormsUtils() {
   if (ClearAllGetLevels != nullptr) ClearAllGetLevels();
   SetCursorShape(StartCursor);
 }
+
+}  // namespace textui

@@ -11,6 +11,8 @@
 
 #include "core/country.h"  // CountryCode, DateFormat, DecimalChar, ThousandsChar
 
+namespace textui {
+
 // ---- Forms settings (initial values in brackets) ---------------------------
 
 extern uint8_t SayColor;     // [0x07] prompts, SayAt, ClearEol, boxes, idle GETs
@@ -224,3 +226,5 @@ bool PrinterReady(int port);
 void StartFormsUtils();
 // The shutdown step that StartFormsUtils registers.
 void StopFormsUtils();
+
+}  // namespace textui

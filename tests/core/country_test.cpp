@@ -46,14 +46,14 @@ TEST_F(CountryTest, ShouldTakeTheCountryFromTheVariableBeforeTheLocale) {
       ::setenv("COUNTRY", c.country, 1);
     }
     ::setenv("LANG", c.locale, 1);
-    CountryCode = DateFormat = 99;
-    DetectCountry();
+    core::CountryCode = core::DateFormat = 99;
+    core::DetectCountry();
     const std::string input =
         std::string("COUNTRY=") + (c.country ? c.country : "<unset>") + " LANG=" + c.locale;
-    EXPECT_EQ(CountryCode, c.code) << input;
-    EXPECT_EQ(DateFormat, c.code) << input;
-    EXPECT_EQ(DecimalChar, c.decimal) << input;
-    EXPECT_EQ(ThousandsChar, c.decimal == ',' ? '.' : ',') << input;
+    EXPECT_EQ(core::CountryCode, c.code) << input;
+    EXPECT_EQ(core::DateFormat, c.code) << input;
+    EXPECT_EQ(core::DecimalChar, c.decimal) << input;
+    EXPECT_EQ(core::ThousandsChar, c.decimal == ',' ? '.' : ',') << input;
   }
 }
 
@@ -77,25 +77,25 @@ TEST_F(CountryTest, ShouldAddTheExtensionOnlyWhenTheLastPartHasNone) {
       {"", "DBF", ".DBF"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DefaultExtension(c.name, c.ext), c.expected) << c.name << " + " << c.ext;
+    EXPECT_EQ(core::DefaultExtension(c.name, c.ext), c.expected) << c.name << " + " << c.ext;
 }
 
 TEST_F(CountryTest, ShouldFindLastPositionsAndTrimOnlyTrailingBlanks) {
-  EXPECT_EQ(LastPos('.', "a.b.c"), 4);
-  EXPECT_EQ(LastPos('.', "abc"), 0);
-  EXPECT_EQ(LastPos('a', "a"), 1);
-  EXPECT_EQ(TrimRight("  ab  "), "  ab");
-  EXPECT_EQ(TrimRight("   "), "");
-  EXPECT_EQ(TrimRight("a\t"), "a\t");
+  EXPECT_EQ(core::LastPos('.', "a.b.c"), 4);
+  EXPECT_EQ(core::LastPos('.', "abc"), 0);
+  EXPECT_EQ(core::LastPos('a', "a"), 1);
+  EXPECT_EQ(core::TrimRight("  ab  "), "  ab");
+  EXPECT_EQ(core::TrimRight("   "), "");
+  EXPECT_EQ(core::TrimRight("a\t"), "a\t");
 }
 
 TEST_F(CountryTest, ShouldBeDetectedByTheRuntimeStartUp) {
   ::setenv("COUNTRY", "049", 1);
-  StartRuntimeServices();
-  EXPECT_EQ(CountryCode, 5);
-  EXPECT_EQ(DecimalChar, ',');
+  core::StartRuntimeServices();
+  EXPECT_EQ(core::CountryCode, 5);
+  EXPECT_EQ(core::DecimalChar, ',');
 }
 
-TEST_F(CountryTest, ShouldGiveTheCenturyOfToday) { EXPECT_EQ(CurrentCentury(), "20"); }
+TEST_F(CountryTest, ShouldGiveTheCenturyOfToday) { EXPECT_EQ(core::CurrentCentury(), "20"); }
 
 }  // namespace

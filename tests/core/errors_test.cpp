@@ -37,25 +37,25 @@ TEST_F(ErrorsTest, MessagesComeFromTheTable) {
       {1300, "Unbekannter Fehler"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(plat::Cp437ToUtf8(ErrorMessage(c.number)), c.expected) << "number " << c.number;
-  EXPECT_EQ(ErrorMessage(1004).size(), 29u);
+    EXPECT_EQ(plat::Cp437ToUtf8(core::ErrorMessage(c.number)), c.expected) << "number " << c.number;
+  EXPECT_EQ(core::ErrorMessage(1004).size(), 29u);
 }
 
 TEST_F(ErrorsTest, RaiseWithHaltOffOnlyRecordsAndTakeEmptiesTheText) {
-  HaltOnError = false;
-  RaiseError(214, "Datei: X bereits benützt. [USE]"_cp);
-  EXPECT_EQ(ErrorNr, 214);
-  EXPECT_EQ(TakeErrorText(), "Datei: X bereits benützt. [USE]"_cp);
-  EXPECT_TRUE(ErrorText.empty());
-  RaiseError(1, std::string(300, 'x'));
-  EXPECT_EQ(ErrorText.size(), 255u);
+  core::HaltOnError = false;
+  core::RaiseError(214, "Datei: X bereits benützt. [USE]"_cp);
+  EXPECT_EQ(core::ErrorNr, 214);
+  EXPECT_EQ(core::TakeErrorText(), "Datei: X bereits benützt. [USE]"_cp);
+  EXPECT_TRUE(core::ErrorText.empty());
+  core::RaiseError(1, std::string(300, 'x'));
+  EXPECT_EQ(core::ErrorText.size(), 255u);
 }
 
 TEST_F(ErrorsTest, FatalErrorWithoutAnErrorDoesNothing) {
   // In a child: a FatalError that ended the process with code 0 would pass here.
   const auto r = qxtest::RunInChild(nullptr, [] {
-    ErrorNr = 0;
-    FatalError();
+    core::ErrorNr = 0;
+    core::FatalError();
     plat::Write("weiter");
     std::exit(7);
   });
@@ -65,9 +65,9 @@ TEST_F(ErrorsTest, FatalErrorWithoutAnErrorDoesNothing) {
 
 TEST_F(ErrorsTest, HaltScreenShowsNumberMessageAndText) {
   const auto r = qxtest::RunInChild(nullptr, [] {
-    RegisterShutdown([] { plat::Write("step"); });
+    core::RegisterShutdown([] { plat::Write("step"); });
     plat::GotoXY(1, 20);
-    RaiseError(5, "Fehler beim Öffnen von X.DBF [OpenDbf]"_cp);
+    core::RaiseError(5, "Fehler beim Öffnen von X.DBF [OpenDbf]"_cp);
   });
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_EQ(RowOf(r.screen, 1), "");
@@ -83,8 +83,8 @@ TEST_F(ErrorsTest, HaltScreenShowsNumberMessageAndText) {
 
 TEST_F(ErrorsTest, HaltScreenGrowsWithEveryLineFeedAndKeepsTheLow8BitsAsExitCode) {
   const auto r = qxtest::RunInChild(nullptr, [] {
-    RegisterShutdown([] { plat::Write("cursor"); });
-    RaiseError(1004, "erste Zeile\r\nzweite Zeile");
+    core::RegisterShutdown([] { plat::Write("cursor"); });
+    core::RaiseError(1004, "erste Zeile\r\nzweite Zeile");
   });
   EXPECT_EQ(r.exitCode, 1004 & 0xFF);
   EXPECT_EQ(RowOf(r.screen, 3), "Fehler Nr. 1004 (Speichermedium voll          )");
@@ -96,10 +96,10 @@ TEST_F(ErrorsTest, HaltScreenGrowsWithEveryLineFeedAndKeepsTheLow8BitsAsExitCode
 
 TEST_F(ErrorsTest, AnErrorRecordedWithHaltOffIsShownByALaterFatalError) {
   const auto r = qxtest::RunInChild(nullptr, [] {
-    HaltOnError = false;
-    RaiseError(2, "Datei: X.DBF nicht gefunden. [OpenDbf]");
+    core::HaltOnError = false;
+    core::RaiseError(2, "Datei: X.DBF nicht gefunden. [OpenDbf]");
     plat::Write("weiter");  // the raise returned
-    FatalError();
+    core::FatalError();
   });
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(RowOf(r.screen, 3), "Fehler Nr.   2 (Datei nicht gefunden)");
@@ -109,10 +109,10 @@ TEST_F(ErrorsTest, AnErrorRecordedWithHaltOffIsShownByALaterFatalError) {
 TEST_F(ErrorsTest, ShutdownStepsRunLastRegisteredFirst) {
   const auto r = qxtest::RunInChild(nullptr, [] {
     plat::GotoXY(1, 1);
-    RegisterShutdown([] { plat::Write("A"); });
-    RegisterShutdown([] { plat::Write("B"); });
-    RegisterShutdown([] { plat::Write("C"); });
-    EndProgram(0);
+    core::RegisterShutdown([] { plat::Write("A"); });
+    core::RegisterShutdown([] { plat::Write("B"); });
+    core::RegisterShutdown([] { plat::Write("C"); });
+    core::EndProgram(0);
   });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(RowOf(r.screen, 1), "CBA");
@@ -121,15 +121,15 @@ TEST_F(ErrorsTest, ShutdownStepsRunLastRegisteredFirst) {
 TEST_F(ErrorsTest, ErrorBoxConsumesBothBytesOfAnExtendedKey) {
   plat::headless::Type(plat::Ext(plat::scan::F1));
   plat::headless::Type("x");
-  ErrorBox(218, "Empty Window Stack [PopWindow]");
+  core::ErrorBox(218, "Empty Window Stack [PopWindow]");
   EXPECT_EQ(plat::headless::Row(1).substr(0, 61),
             "Fehler # 218 Empty Window Stack [PopWindow] Taste drücken...");
-  EXPECT_EQ(WaitKey(), 'x');
-  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(core::WaitKey(), 'x');
+  EXPECT_EQ(core::ErrorNr, 0);
 }
 
 TEST_F(ErrorsTest, RunTimeErrorEndsWithItsNumberAndAReport) {
-  const auto r = qxtest::RunInChild(nullptr, [] { RunTimeError(100); });
+  const auto r = qxtest::RunInChild(nullptr, [] { core::RunTimeError(100); });
   EXPECT_EQ(r.exitCode, 100);
   EXPECT_NE(RowOf(r.screen, 25).find("Laufzeitfehler 100"), std::string::npos);
 }

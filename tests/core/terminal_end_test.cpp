@@ -46,8 +46,8 @@ PtyEnd RunOnPty(void (*body)(), void (*whenWaiting)(pid_t) = nullptr) {
     ::setenv("TERM", "xterm-256color", 1);
     std::string error;
     if (!plat::StartTerminal(error)) ::_exit(99);
-    StartRuntimeServices();
-    RegisterShutdown([] { std::fclose(std::fopen("step-ran", "w")); });
+    core::StartRuntimeServices();
+    core::RegisterShutdown([] { std::fclose(std::fopen("step-ran", "w")); });
     plat::Write("bereit");
     body();
     ::_exit(98);
@@ -90,7 +90,7 @@ std::string AfterTheScreen(const std::string& output) {
 class TerminalEndTest : public qxtest::TempDirTest {};
 
 TEST_F(TerminalEndTest, ANormalEndRunsTheStepsAndRestoresTheTerminal) {
-  const PtyEnd end = RunOnPty([] { EndProgram(0); });
+  const PtyEnd end = RunOnPty([] { core::EndProgram(0); });
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.exitCode, 0);
   EXPECT_TRUE(end.stepRan);
@@ -99,7 +99,7 @@ TEST_F(TerminalEndTest, ANormalEndRunsTheStepsAndRestoresTheTerminal) {
 }
 
 TEST_F(TerminalEndTest, AHaltLeavesItsTextOnTheRestoredTerminal) {
-  const PtyEnd end = RunOnPty([] { RaiseError(1004, "Platte voll [Test]"); });
+  const PtyEnd end = RunOnPty([] { core::RaiseError(1004, "Platte voll [Test]"); });
   EXPECT_EQ(end.exitCode, 1004 & 0xFF);
   EXPECT_TRUE(end.stepRan);
   EXPECT_TRUE(end.canonical);

@@ -17,9 +17,9 @@ class DatesTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     qxtest::TempDirTest::SetUp();
-    HaltOnError = false;
-    ErrorNr = 0;
-    ErrorText.clear();
+    core::HaltOnError = false;
+    core::ErrorNr = 0;
+    core::ErrorText.clear();
   }
 };
 
@@ -37,11 +37,11 @@ std::string Describe(const DateCase& c) {
 }
 
 void ExpectAccepted(const DateCase& c) {
-  DateFormat = static_cast<uint8_t>(c.format);
-  CenturyOn = c.century;
-  ErrorNr = 0;
-  EXPECT_EQ(DateFrom(c.year, c.month, c.day), c.expected) << Describe(c);
-  EXPECT_EQ(ErrorNr, 0) << Describe(c);
+  core::DateFormat = static_cast<uint8_t>(c.format);
+  datetime::CenturyOn = c.century;
+  core::ErrorNr = 0;
+  EXPECT_EQ(datetime::DateFrom(c.year, c.month, c.day), c.expected) << Describe(c);
+  EXPECT_EQ(core::ErrorNr, 0) << Describe(c);
 }
 
 TEST_F(DatesTest, ShouldFollowTheGregorianLeapYearRule) {
@@ -49,7 +49,7 @@ TEST_F(DatesTest, ShouldFollowTheGregorianLeapYearRule) {
       {1900, false}, {2000, true}, {1988, true}, {2026, false},
       {2024, true},  {2100, false}, {2400, true}, {1, false},
   };
-  for (const auto& [year, leap] : cases) EXPECT_EQ(IsLeapYear(year), leap) << "year " << year;
+  for (const auto& [year, leap] : cases) EXPECT_EQ(datetime::IsLeapYear(year), leap) << "year " << year;
 }
 
 TEST_F(DatesTest, ShouldLayOutDatesInEveryFormatWithAndWithoutTheCentury) {
@@ -83,8 +83,8 @@ TEST_F(DatesTest, ShouldArrangeMonthDayAndYearInTheLayoutOfEveryFormat) {
       {5, "1999", "31.12.1999"}, {6, "99", "31.12.99"},     {7, "99", "12/31/99"},
   };
   for (const auto& c : cases) {
-    DateFormat = static_cast<uint8_t>(c.format);
-    EXPECT_EQ(ArrangeDate("12", "31", c.year), c.expected)
+    core::DateFormat = static_cast<uint8_t>(c.format);
+    EXPECT_EQ(datetime::ArrangeDate("12", "31", c.year), c.expected)
         << "ArrangeDate(12, 31, " << c.year << ") with DateFormat " << c.format;
   }
 }
@@ -116,7 +116,7 @@ struct RefusedCase {
 };
 
 TEST_F(DatesTest, ShouldRefuseImpossibleDatesWithError220AndTheirParts) {
-  DateFormat = 5;
+  core::DateFormat = 5;
   const std::vector<RefusedCase> cases = {
       {true, 2026, 2, 29, "[DateFrom(2026,02,29)]"},
       {true, 1900, 2, 29, "[DateFrom(1900,02,29)]"},
@@ -130,22 +130,22 @@ TEST_F(DatesTest, ShouldRefuseImpossibleDatesWithError220AndTheirParts) {
       {true, 10000, 1, 1, "[DateFrom(10000,01,01)]"},  // no layout holds five year digits
   };
   for (const auto& c : cases) {
-    CenturyOn = c.century;
-    ErrorNr = 0;
-    ErrorText.clear();
-    const std::string result = DateFrom(c.year, c.month, c.day);
+    datetime::CenturyOn = c.century;
+    core::ErrorNr = 0;
+    core::ErrorText.clear();
+    const std::string result = datetime::DateFrom(c.year, c.month, c.day);
     const std::string what = "DateFrom(" + std::to_string(c.year) + ", " + std::to_string(c.month) +
                              ", " + std::to_string(c.day) + ")";
-    EXPECT_EQ(ErrorNr, 220) << what;
-    EXPECT_EQ(ErrorText, c.text) << what;
+    EXPECT_EQ(core::ErrorNr, 220) << what;
+    EXPECT_EQ(core::ErrorText, c.text) << what;
     EXPECT_EQ(result, c.century ? "  .  .    " : "  .  .  ") << what;
   }
 }
 
 TEST_F(DatesTest, ShouldHaltOnARefusedDateWhileHaltOnErrorIsOn) {
   const auto r = qxtest::RunInChild(nullptr, [] {
-    HaltOnError = true;
-    DateFrom(2026, 2, 29);
+    core::HaltOnError = true;
+    datetime::DateFrom(2026, 2, 29);
     plat::Write("weiter");
   });
   EXPECT_EQ(r.exitCode, 220);
@@ -162,9 +162,9 @@ TEST_F(DatesTest, ShouldGiveTheBlankDateOfTheCurrentLayout) {
       {3, true, 0, 0, 0, "  -  -    "}, {6, true, 0, 0, 0, "  .  .    "},
   };
   for (const auto& c : cases) {
-    DateFormat = static_cast<uint8_t>(c.format);
-    CenturyOn = c.century;
-    EXPECT_EQ(BlankDate(), c.expected) << Describe(c);
+    core::DateFormat = static_cast<uint8_t>(c.format);
+    datetime::CenturyOn = c.century;
+    EXPECT_EQ(datetime::BlankDate(), c.expected) << Describe(c);
   }
 }
 
@@ -179,21 +179,21 @@ TEST_F(DatesTest, ShouldShowTodayInEveryFormat) {
       {6, false, 0, 0, 0, "22.12.26"}, {6, true, 0, 0, 0, "22.12.2026"},
   };
   for (const auto& c : cases) {
-    DateFormat = static_cast<uint8_t>(c.format);
-    CenturyOn = c.century;
-    EXPECT_EQ(Today(), c.expected) << "Today() with DateFormat " << c.format
+    core::DateFormat = static_cast<uint8_t>(c.format);
+    datetime::CenturyOn = c.century;
+    EXPECT_EQ(datetime::Today(), c.expected) << "Today() with DateFormat " << c.format
                                    << (c.century ? ", century on" : ", century off");
   }
 }
 
 TEST_F(DatesTest, ShouldSwitchTheCenturyOnForGood) {
-  DateFormat = 5;
-  StartDates();
-  EXPECT_EQ(Today(), "22.12.26");
-  SetCenturyOn();
-  SetCenturyOn();
-  EXPECT_TRUE(CenturyOn);
-  EXPECT_EQ(Today(), "22.12.2026");
+  core::DateFormat = 5;
+  datetime::StartDates();
+  EXPECT_EQ(datetime::Today(), "22.12.26");
+  datetime::SetCenturyOn();
+  datetime::SetCenturyOn();
+  EXPECT_TRUE(datetime::CenturyOn);
+  EXPECT_EQ(datetime::Today(), "22.12.2026");
 }
 
 struct TimeCase {
@@ -204,36 +204,36 @@ struct TimeCase {
 
 TEST_F(DatesTest, ShouldWriteSpansAsHoursMinutesAndSeconds) {
   const std::vector<TimeCase> cases = {
-      {1.5, kHours, "01:30:00"},
-      {3661, kSeconds, "01:01:01"},
-      {18.2064819, kTicks, "00:00:01"},
-      {0, kSeconds, "00:00:00"},
-      {2.5, kMinutes, "00:02:30"},
-      {59.5, kSeconds, "00:01:00"},   // rounded to the nearest second
-      {59.49, kSeconds, "00:00:59"},
-      {655433, kTicks, "10:00:00"},  // the tick count of 10 o'clock
-      {23.999, kHours, "23:59:56"},
-      {359999, kSeconds, "99:59:59"},
-      {-1, kSeconds, "  :  :  "},
-      {-0.001, kHours, "  :  :  "},
-      {std::nan(""), kSeconds, "  :  :  "},
+      {1.5, datetime::kHours, "01:30:00"},
+      {3661, datetime::kSeconds, "01:01:01"},
+      {18.2064819, datetime::kTicks, "00:00:01"},
+      {0, datetime::kSeconds, "00:00:00"},
+      {2.5, datetime::kMinutes, "00:02:30"},
+      {59.5, datetime::kSeconds, "00:01:00"},   // rounded to the nearest second
+      {59.49, datetime::kSeconds, "00:00:59"},
+      {655433, datetime::kTicks, "10:00:00"},  // the tick count of 10 o'clock
+      {23.999, datetime::kHours, "23:59:56"},
+      {359999, datetime::kSeconds, "99:59:59"},
+      {-1, datetime::kSeconds, "  :  :  "},
+      {-0.001, datetime::kHours, "  :  :  "},
+      {std::nan(""), datetime::kSeconds, "  :  :  "},
       {10, 4, "  :  :  "},  // no such kind
       {-1e9, 7, "  :  :  "},
-      {100, kHours, "**:**:**"},  // hours need three digits: no room
-      {1e300, kSeconds, "**:**:**"},
-      {HUGE_VAL, kTicks, "**:**:**"},
+      {100, datetime::kHours, "**:**:**"},  // hours need three digits: no room
+      {1e300, datetime::kSeconds, "**:**:**"},
+      {HUGE_VAL, datetime::kTicks, "**:**:**"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TimeString(c.value, c.kind), c.expected)
+    EXPECT_EQ(datetime::TimeString(c.value, c.kind), c.expected)
         << "TimeString(" << c.value << ", " << c.kind << ")";
 }
 
 TEST_F(DatesTest, ShouldTellTheTimeOfDayFromTheTickCounter) {
-  EXPECT_EQ(TimeOfDay(), "10:00:00");
+  EXPECT_EQ(datetime::TimeOfDay(), "10:00:00");
   plat::Delay(61 * 1000);
-  EXPECT_EQ(TimeOfDay(), "10:01:01");
-  SyncBiosClock();
-  EXPECT_EQ(TimeOfDay(), "10:01:01");
+  EXPECT_EQ(datetime::TimeOfDay(), "10:01:01");
+  datetime::SyncBiosClock();
+  EXPECT_EQ(datetime::TimeOfDay(), "10:01:01");
 }
 
 }  // namespace

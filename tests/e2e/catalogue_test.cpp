@@ -36,7 +36,7 @@ class CatalogueTest : public qxtest::TempDirTest {
         },
         [monoDisplay] {
           if (monoDisplay) plat::SetMonochrome(true);
-          RunProgram();
+          app::RunProgram();
         });
   }
 

@@ -17,7 +17,7 @@ class ProgramTest : public qxtest::TempDirTest {};
 std::string U16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 TEST_F(ProgramTest, FirstStartCreatesSettingsTableAndMemoFile) {
-  const auto r = qxtest::RunInChild(nullptr, [] { RunProgram(); });
+  const auto r = qxtest::RunInChild(nullptr, [] { app::RunProgram(); });
   EXPECT_EQ(r.exitCode, 0);
 
   const std::string install = ReadFile("Install.dat");
@@ -45,11 +45,11 @@ TEST_F(ProgramTest, FirstStartCreatesSettingsTableAndMemoFile) {
 }
 
 TEST_F(ProgramTest, SecondStartChangesNoFile) {
-  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { RunProgram(); }).exitCode, 0);
+  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { app::RunProgram(); }).exitCode, 0);
   const std::string install = ReadFile("Install.dat");
   const std::string dbf = ReadFile("QXMODELL.DBF");
   const std::string dbt = ReadFile("QXMODELL.DBT");
-  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { RunProgram(); }).exitCode, 0);
+  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { app::RunProgram(); }).exitCode, 0);
   EXPECT_EQ(ReadFile("Install.dat"), install);
   EXPECT_EQ(ReadFile("QXMODELL.DBF"), dbf);
   EXPECT_EQ(ReadFile("QXMODELL.DBT"), dbt);
@@ -57,7 +57,7 @@ TEST_F(ProgramTest, SecondStartChangesNoFile) {
 
 TEST_F(ProgramTest, ATooShortSettingsFileEndsWithARunTimeError) {
   qxtest::WriteFile("Install.dat", std::string(10, '\0'));
-  const auto r = qxtest::RunInChild(nullptr, [] { RunProgram(); });
+  const auto r = qxtest::RunInChild(nullptr, [] { app::RunProgram(); });
   EXPECT_EQ(r.exitCode, 100);
 }
 
@@ -70,18 +70,18 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
     std::filesystem::remove("QXMODELL.DBF");
     std::filesystem::remove("QXMODELL.DBT");
     if (foreign) {
-      FieldDesc fields[1];
+      table::FieldDesc fields[1];
       fields[0].Name = "NAME";
       fields[0].Type = 'C';
       fields[0].Length = 30;
-      WorkArea area;
-      CreateDbf(area, "QXMODELL.DBF", 1, fields);
+      table::WorkArea area;
+      table::CreateDbf(area, "QXMODELL.DBF", 1, fields);
     } else {
       const auto add = [] {  // one model
         plat::headless::Type("\r");
         plat::headless::Then([] { plat::headless::Type("nabc\x17" "e"); });
       };
-      ASSERT_EQ(qxtest::RunInChild(add, [] { RunProgram(); }).exitCode, 0);
+      ASSERT_EQ(qxtest::RunInChild(add, [] { app::RunProgram(); }).exitCode, 0);
       ASSERT_EQ(ReadFile("QXMODELL.DBF").size(), 577u + 299u + 1u);
       ::chmod("QXMODELL.DBF", 0444);
     }
@@ -95,7 +95,7 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
           Type("nabc\x17" + plat::Utf8ToCp437("ä") + "x\x17l");
           Type("e");
         },
-        [] { RunProgram(); });
+        [] { app::RunProgram(); });
     EXPECT_EQ(r.exitCode, 0) << r.screen;
     EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
     EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
@@ -108,7 +108,7 @@ namespace {
 
 TEST_F(ProgramTest, TheCreatedTableOpensInAnIndependentDbaseReader) {
   if (!qxtest::HaveDbfReader()) GTEST_SKIP() << "python3-dbfread is not installed";
-  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { RunProgram(); }).exitCode, 0);
+  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { app::RunProgram(); }).exitCode, 0);
   const std::string json = qxtest::ReadWithDbfReader("QXMODELL.DBF");
   EXPECT_NE(json.find(R"("fields": [["MODELLNR", "C", 10, 0], ["KENNUNG", "C", 10, 0])"),
             std::string::npos)

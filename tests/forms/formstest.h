@@ -13,10 +13,10 @@ class FormsTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    StartFormsUtils();
-    StartGets();
-    HaltOnError = false;
-    SetBell(1000, 1, 25);
+    textui::StartFormsUtils();
+    forms::StartGets();
+    core::HaltOnError = false;
+    textui::SetBell(1000, 1, 25);
   }
 };
 

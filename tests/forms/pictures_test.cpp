@@ -30,45 +30,45 @@ struct PictureCase {
 
 TEST_F(PicturesTest, ShouldShapeTheFieldByItsTemplate) {
   const PictureCase cases[] = {
-      {GetText, 10, "abc", "@!", "!!!!!!!!!!", "abc       ", 10, false},
-      {GetText, 10, "", "@R 999-99", "999-99", "   -  ", 6, true},
-      {GetText, 9, "123456", "(999) 999", "(999) 999", "(234)    ", 9, false},
-      {GetText, 4, "12", "@9", "9999", "12  ", 4, false},
-      {GetText, 6, "ab", "@K", "", "ab    ", 6, false},
-      {GetText, 6, "ab", "@r", "", "ab    ", 6, true},
+      {forms::GetText, 10, "abc", "@!", "!!!!!!!!!!", "abc       ", 10, false},
+      {forms::GetText, 10, "", "@R 999-99", "999-99", "   -  ", 6, true},
+      {forms::GetText, 9, "123456", "(999) 999", "(999) 999", "(234)    ", 9, false},
+      {forms::GetText, 4, "12", "@9", "9999", "12  ", 4, false},
+      {forms::GetText, 6, "ab", "@K", "", "ab    ", 6, false},
+      {forms::GetText, 6, "ab", "@r", "", "ab    ", 6, true},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.templ);
-    PString<20> text;
+    table::PString<20> text;
     text = c.value;
-    ClearGets();
-    SayGet(1, 3, "", &text, c.type, c.width, 0);
-    PICTURE(c.templ);
-    const GetDescriptor& g = *GetAt(1);
+    forms::ClearGets();
+    forms::SayGet(1, 3, "", &text, c.type, c.width, 0);
+    forms::PICTURE(c.templ);
+    const forms::GetDescriptor& g = *forms::GetAt(1);
     EXPECT_EQ(g.Picture, c.picture);
     EXPECT_EQ(g.EndColumn - g.FieldColumn + 1, c.fieldWidth);
     EXPECT_EQ(g.Required, c.required);
-    EXPECT_EQ(GetDisplayText(g), c.shown);
+    EXPECT_EQ(forms::GetDisplayText(g), c.shown);
   }
 }
 
 TEST_F(PicturesTest, ShouldKeepStandardPicturesOfDatesTimesAndReals) {
-  SetCountry(5);
-  PString<10> date, time;
-  Real48 real(0.0);
-  SayGet(1, 1, "", &date, GetDate, 0, 0);
-  PICTURE("@!");
-  EXPECT_EQ(GetAt(1)->Picture, "99.99.99");
-  SayGet(1, 2, "", &time, GetTime, 5, 3);
-  EXPECT_EQ(GetAt(2)->Decimals, 0);
-  PICTURE("HH:MM");
-  EXPECT_EQ(GetAt(2)->Picture, "99:99");
-  EXPECT_EQ(GetAt(2)->Decimals, 1);
-  SayGet(1, 3, "", &real, GetReal, 8, 2);
+  textui::SetCountry(5);
+  table::PString<10> date, time;
+  table::Real48 real(0.0);
+  forms::SayGet(1, 1, "", &date, forms::GetDate, 0, 0);
+  forms::PICTURE("@!");
+  EXPECT_EQ(forms::GetAt(1)->Picture, "99.99.99");
+  forms::SayGet(1, 2, "", &time, forms::GetTime, 5, 3);
+  EXPECT_EQ(forms::GetAt(2)->Decimals, 0);
+  forms::PICTURE("HH:MM");
+  EXPECT_EQ(forms::GetAt(2)->Picture, "99:99");
+  EXPECT_EQ(forms::GetAt(2)->Decimals, 1);
+  forms::SayGet(1, 3, "", &real, forms::GetReal, 8, 2);
   EXPECT_EQ(Text(1, 3, 8), "    0,00");
-  PICTURE("@Z");
-  EXPECT_EQ(GetAt(3)->Picture, "#####,##");
-  EXPECT_EQ(GetAt(3)->PictureFunction, 'Z');
+  forms::PICTURE("@Z");
+  EXPECT_EQ(forms::GetAt(3)->Picture, "#####,##");
+  EXPECT_EQ(forms::GetAt(3)->PictureFunction, 'Z');
   EXPECT_EQ(Text(1, 3, 8), "        ");
 }
 
@@ -83,23 +83,23 @@ TEST_F(PicturesTest, ShouldGiveTheDatePictureOfEveryFormat) {
                         {4, "99.99.99", "99.99.9999"}, {5, "99.99.99", "99.99.9999"},
                         {6, "99.99.99", "99.99.9999"}};
   for (const Case& c : cases) {
-    SetDateFormat(c.format);
-    EXPECT_EQ(DatePicture(), c.off) << "format " << c.format;
+    textui::SetDateFormat(c.format);
+    EXPECT_EQ(forms::DatePicture(), c.off) << "format " << c.format;
   }
-  SetCenturyOn();
+  datetime::SetCenturyOn();
   for (const Case& c : cases) {
-    SetDateFormat(c.format);
-    EXPECT_EQ(DatePicture(), c.on) << "format " << c.format;
+    textui::SetDateFormat(c.format);
+    EXPECT_EQ(forms::DatePicture(), c.on) << "format " << c.format;
   }
-  EXPECT_EQ(TimePicture(5), "99:99");
-  EXPECT_EQ(TimePicture(8), "99:99:99");
-  SetCountry(5);
-  EXPECT_EQ(RealPicture(8, 2), "#####,##");
-  EXPECT_EQ(RealPicture(4, 0), "####");
+  EXPECT_EQ(forms::TimePicture(5), "99:99");
+  EXPECT_EQ(forms::TimePicture(8), "99:99:99");
+  textui::SetCountry(5);
+  EXPECT_EQ(forms::RealPicture(8, 2), "#####,##");
+  EXPECT_EQ(forms::RealPicture(4, 0), "####");
 }
 
 TEST_F(PicturesTest, ShouldAcceptTypedCharactersByTypeAndPlaceholder) {
-  SetCountry(5);
+  textui::SetCountry(5);
   struct Case {
     char ch;
     uint8_t type;
@@ -107,23 +107,23 @@ TEST_F(PicturesTest, ShouldAcceptTypedCharactersByTypeAndPlaceholder) {
     bool allowed;
   };
   const Case cases[] = {
-      {'5', GetByte, 0, true},      {'-', GetByte, 0, false},     {'x', GetWord, 0, false},
-      {'-', GetInteger, 0, true},   {',', GetInteger, 0, false},  {',', GetReal, 0, true},
-      {'.', GetReal, 0, false},     {'J', GetLogical, 0, true},   {'T', GetLogical, 0, false},
-      {'r', GetLogical, 0, true},   {'x', GetText, '9', false},   {' ', GetText, '9', true},
-      {'-', GetText, '#', true},    {',', GetText, '#', true},    {'1', GetText, 'A', false},
-      {'\x84', GetText, 'a', true}, {'\xA5', GetText, 'A', true}, {'\xE1', GetText, 'A', false},
-      {'j', GetText, 'Y', true},    {'y', GetText, 'Y', false},   {'R', GetText, 'L', true},
-      {'%', GetText, '!', true},    {'%', GetText, '-', true},    {'%', GetChar, 0, true},       {'m', GetMemo, 0, false},
+      {'5', forms::GetByte, 0, true},      {'-', forms::GetByte, 0, false},     {'x', forms::GetWord, 0, false},
+      {'-', forms::GetInteger, 0, true},   {',', forms::GetInteger, 0, false},  {',', forms::GetReal, 0, true},
+      {'.', forms::GetReal, 0, false},     {'J', forms::GetLogical, 0, true},   {'T', forms::GetLogical, 0, false},
+      {'r', forms::GetLogical, 0, true},   {'x', forms::GetText, '9', false},   {' ', forms::GetText, '9', true},
+      {'-', forms::GetText, '#', true},    {',', forms::GetText, '#', true},    {'1', forms::GetText, 'A', false},
+      {'\x84', forms::GetText, 'a', true}, {'\xA5', forms::GetText, 'A', true}, {'\xE1', forms::GetText, 'A', false},
+      {'j', forms::GetText, 'Y', true},    {'y', forms::GetText, 'Y', false},   {'R', forms::GetText, 'L', true},
+      {'%', forms::GetText, '!', true},    {'%', forms::GetText, '-', true},    {'%', forms::GetChar, 0, true},       {'m', forms::GetMemo, 0, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CharAllowed(c.ch, c.type, c.placeholder), c.allowed)
+    EXPECT_EQ(forms::CharAllowed(c.ch, c.type, c.placeholder), c.allowed)
         << "char " << int(static_cast<unsigned char>(c.ch)) << " type " << int(c.type)
         << " placeholder " << c.placeholder;
 }
 
 TEST_F(PicturesTest, ShouldRaiseTypedLettersWhereThePictureAsks) {
-  SetCountry(5);
+  textui::SetCountry(5);
   struct Case {
     const char* templ;
     char typed;
@@ -132,18 +132,18 @@ TEST_F(PicturesTest, ShouldRaiseTypedLettersWhereThePictureAsks) {
   const Case cases[] = {{"!!!", '\x84', '\x8E'}, {"AAA", 'b', 'B'}, {"aaa", 'b', 'b'},
                         {"YYY", 'j', 'J'},       {"XXX", 'b', 'b'}, {"@!", 'q', 'Q'}};
   for (const Case& c : cases) {
-    PString<3> v;
-    ClearGets();
-    SayGet(1, 1, "", &v, GetText, 3, 0);
-    PICTURE(c.templ);
+    table::PString<3> v;
+    forms::ClearGets();
+    forms::SayGet(1, 1, "", &v, forms::GetText, 3, 0);
+    forms::PICTURE(c.templ);
     char ch = c.typed;
-    EXPECT_TRUE(AcceptTypedChar(*GetAt(1), 0, ch)) << c.templ;
+    EXPECT_TRUE(forms::AcceptTypedChar(*forms::GetAt(1), 0, ch)) << c.templ;
     EXPECT_EQ(ch, c.stored) << c.templ;
   }
   plat::headless::ClearTones();
   char ch = 'x';
-  PICTURE("999");
-  EXPECT_FALSE(AcceptTypedChar(*GetAt(1), 0, ch));
+  forms::PICTURE("999");
+  EXPECT_FALSE(forms::AcceptTypedChar(*forms::GetAt(1), 0, ch));
   EXPECT_EQ(plat::headless::Tones().size(), 1u);
 }
 
@@ -163,9 +163,9 @@ TEST_F(PicturesTest, ShouldJudgeDates) {
       {1, true, "2026.12.22", true},   {3, true, "31-06-2026", false},
   };
   for (const Case& c : cases) {
-    if (c.century) SetCenturyOn();
-    SetDateFormat(c.format);
-    EXPECT_EQ(DateValid(c.text), c.valid) << c.text << " format " << c.format;
+    if (c.century) datetime::SetCenturyOn();
+    textui::SetDateFormat(c.format);
+    EXPECT_EQ(forms::DateValid(c.text), c.valid) << c.text << " format " << c.format;
   }
 }
 
@@ -178,7 +178,7 @@ TEST_F(PicturesTest, ShouldJudgeTimes) {
   const Case cases[] = {{"12:75", false, false}, {"75:30", false, false}, {"75:30", true, true},
                         {"99:30:00", false, true}, {"10:60:00", false, false},
                         {"10:00:5 ", false, true}, {"  :  ", false, true}};
-  for (const Case& c : cases) EXPECT_EQ(TimeValid(c.text, c.hours), c.valid) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(forms::TimeValid(c.text, c.hours), c.valid) << c.text;
 }
 
 TEST_F(PicturesTest, ShouldBringIntegerRangesIntoTheirType) {
@@ -189,32 +189,32 @@ TEST_F(PicturesTest, ShouldBringIntegerRangesIntoTheirType) {
     const char* wantLow;
     const char* wantHigh;
   };
-  const Case cases[] = {{GetByte, "-5", "300", "0", "255"},
-                        {GetWord, "1", "70000", "1", "65535"},
-                        {GetInteger, "-40000", "40000", "-32768", "32767"},
-                        {GetShortInt, "-200", "5", "-128", "5"},
-                        {GetLongInt, "-3000000000", "1", "-2147483648", "1"},
-                        {GetReal, "-1e9", "123456789012345", "-1e9", "12345678901234"}};
+  const Case cases[] = {{forms::GetByte, "-5", "300", "0", "255"},
+                        {forms::GetWord, "1", "70000", "1", "65535"},
+                        {forms::GetInteger, "-40000", "40000", "-32768", "32767"},
+                        {forms::GetShortInt, "-200", "5", "-128", "5"},
+                        {forms::GetLongInt, "-3000000000", "1", "-2147483648", "1"},
+                        {forms::GetReal, "-1e9", "123456789012345", "-1e9", "12345678901234"}};
   for (const Case& c : cases) {
     int32_t var = 0;  // wide enough for every type here but the real
-    Real48 real(0.0);
-    ClearGets();
-    SayGet(1, 1, "", c.type == GetReal ? static_cast<void*>(&real) : &var, c.type, 0, 0);
-    RANGE(c.low, c.high);
-    EXPECT_TRUE(GetAt(1)->HasRange);
-    EXPECT_EQ(GetAt(1)->RangeLow, c.wantLow) << int(c.type);
-    EXPECT_EQ(GetAt(1)->RangeHigh, c.wantHigh) << int(c.type);
+    table::Real48 real(0.0);
+    forms::ClearGets();
+    forms::SayGet(1, 1, "", c.type == forms::GetReal ? static_cast<void*>(&real) : &var, c.type, 0, 0);
+    forms::RANGE(c.low, c.high);
+    EXPECT_TRUE(forms::GetAt(1)->HasRange);
+    EXPECT_EQ(forms::GetAt(1)->RangeLow, c.wantLow) << int(c.type);
+    EXPECT_EQ(forms::GetAt(1)->RangeHigh, c.wantHigh) << int(c.type);
   }
-  PString<5> text;
-  ClearGets();
-  SayGet(1, 1, "", &text, GetText, 5, 0);
-  RANGE("a", "z");
-  EXPECT_FALSE(GetAt(1)->HasRange);
+  table::PString<5> text;
+  forms::ClearGets();
+  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+  forms::RANGE("a", "z");
+  EXPECT_FALSE(forms::GetAt(1)->HasRange);
 }
 
 TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
-  SetCountry(5);
-  SetCenturyOn();
+  textui::SetCountry(5);
+  datetime::SetCenturyOn();
   struct Case {
     uint8_t type;
     uint8_t width;
@@ -224,36 +224,36 @@ TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
     bool in;
   };
   const Case cases[] = {
-      {GetByte, 3, "10", "20", " 15", true},          {GetByte, 3, "10", "20", " 21", false},
-      {GetReal, 8, "0,5", "9,5", "    9,50", true},   {GetReal, 8, "0,5", "9,5", "    0,49", false},
-      {GetDate, 10, "01.01.2000", "31.12.2026", "22.12.2026", true},
-      {GetDate, 10, "01.01.2000", "31.12.2026", "01.01.2027", false},
-      {GetDate, 10, "01.01.2000", "31.12.2026", "31.12.1999", false},
-      {GetTime, 8, "08:00:00", "17:30:00", "17:30:00", true},
-      {GetTime, 8, "08:00:00", "17:30:00", "17:30:01", false},
-      {GetChar, 1, "JN", "", "J", true},               {GetChar, 1, "JN", "", "X", false},
+      {forms::GetByte, 3, "10", "20", " 15", true},          {forms::GetByte, 3, "10", "20", " 21", false},
+      {forms::GetReal, 8, "0,5", "9,5", "    9,50", true},   {forms::GetReal, 8, "0,5", "9,5", "    0,49", false},
+      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "22.12.2026", true},
+      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "01.01.2027", false},
+      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "31.12.1999", false},
+      {forms::GetTime, 8, "08:00:00", "17:30:00", "17:30:00", true},
+      {forms::GetTime, 8, "08:00:00", "17:30:00", "17:30:01", false},
+      {forms::GetChar, 1, "JN", "", "J", true},               {forms::GetChar, 1, "JN", "", "X", false},
   };
   for (const Case& c : cases) {
     uint8_t var[16] = {};
-    ClearGets();
-    SayGet(1, 1, "", var, c.type, c.width, c.type == GetReal ? 2 : 0);
-    RANGE(c.low, c.high);
-    EXPECT_EQ(InRange(*GetAt(1), c.text), c.in) << c.text;
+    forms::ClearGets();
+    forms::SayGet(1, 1, "", var, c.type, c.width, c.type == forms::GetReal ? 2 : 0);
+    forms::RANGE(c.low, c.high);
+    EXPECT_EQ(forms::InRange(*forms::GetAt(1), c.text), c.in) << c.text;
   }
 }
 
 TEST_F(PicturesTest, ShouldShowTheRangeOnTheMessageRowAndPutTheRowBack) {
-  SayAt(1, 1, "Kopfzeile");
+  textui::SayAt(1, 1, "Kopfzeile");
   uint8_t value = 0;
-  SayGet(1, 5, "", &value, GetByte, 3, 0);
-  RANGE("10", "20");
+  forms::SayGet(1, 5, "", &value, forms::GetByte, 3, 0);
+  forms::RANGE("10", "20");
   std::string before, during;
   plat::headless::Then([&] {
     before = Text(1, 1, 18);
     during = Text(19, 1, 62);
   });
   plat::headless::Type("x");
-  ShowRangeMessage(*GetAt(1));
+  forms::ShowRangeMessage(*forms::GetAt(1));
   EXPECT_EQ(before, std::string(18, ' '));
   EXPECT_EQ(during, "Reichweite = 10 bis 20   Taste drücken..." + std::string(62 - 41, ' '));
   EXPECT_EQ(Text(1, 1, 9), "Kopfzeile");

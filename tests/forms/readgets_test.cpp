@@ -36,9 +36,9 @@ class ReadGetsTest : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    SetColors(7, 0, 0, 7);
+    textui::SetColors(7, 0, 0, 7);
     // A script that runs out answers Esc: the form then ends instead of waiting.
-    EscapeEnabled = true;
+    textui::EscapeEnabled = true;
   }
   int Tones() const { return static_cast<int>(plat::headless::Tones().size()); }
 };
@@ -57,21 +57,21 @@ TEST_F(ReadGetsTest, ShouldEndWithTheCodeOfTheExitKey) {
       {Ext(scan::ShiftTab), -2, 5},
   };
   for (const Case& c : cases) {
-    PString<5> a, b;
-    SayGet(1, 1, "", &a, GetText, 5, 0);
-    SayGet(1, 2, "", &b, GetText, 5, 0);
+    table::PString<5> a, b;
+    forms::SayGet(1, 1, "", &a, forms::GetText, 5, 0);
+    forms::SayGet(1, 2, "", &b, forms::GetText, 5, 0);
     Type(c.keys);
-    ReadGets();
-    EXPECT_EQ(SGResult, c.result) << "keys of case " << c.lastKey;
-    EXPECT_EQ(SGLastKey, c.lastKey);
-    EXPECT_EQ(GetCount(), 0);
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGResult, c.result) << "keys of case " << c.lastKey;
+    EXPECT_EQ(forms::SGLastKey, c.lastKey);
+    EXPECT_EQ(forms::GetCount(), 0);
     EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   }
 }
 
 TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
-  SetCountry(5);
-  SetCenturyOn();
+  textui::SetCountry(5);
+  datetime::SetCenturyOn();
   struct Case {
     uint8_t type, width, decimals;
     bool clear;
@@ -82,30 +82,30 @@ TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
   auto bytes = [](const auto& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
   auto pstr = [](const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; };
   const Case cases[] = {
-      {GetLogical, 1, 0, false, std::string(1, '\0'), "j", std::string(1, '\1')},
-      {GetLogical, 1, 0, false, std::string(1, '\1'), "n", std::string(1, '\0')},
-      {GetByte, 3, 0, true, std::string(1, '\0'), "42" + kEnter, std::string(1, '\x2A')},
-      {GetChar, 1, 0, false, "a", "q", "q"},
-      {GetDate, 0, 0, false, pstr(""), "22122026", pstr("22.12.2026")},
-      {GetTime, 8, 0, false, pstr(""), "103000", pstr("10:30:00")},
-      {GetReal, 8, 2, true, bytes(Real48(0.0)), "12,5" + kEnter, bytes(Real48(12.5))},
-      {GetReal, 8, 2, true, bytes(Real48(0.0)), "-,5" + kEnter, bytes(Real48(-0.5))},
-      {GetText, 6, 0, false, pstr(""), "Lok" + kEnter, pstr("Lok   ")},
-      {GetText, 6, 1, false, pstr(""), " Lok" + kEnter, pstr("Lok")},
-      {GetWord, 5, 0, true, bytes(uint16_t{0}), "123" + kEnter, bytes(uint16_t{123})},
-      {GetInteger, 6, 0, true, bytes(int16_t{0}), "-123" + kEnter, bytes(int16_t{-123})},
-      {GetShortInt, 4, 0, true, bytes(int8_t{0}), "-128", bytes(int8_t{-128})},
-      {GetLongInt, 11, 0, true, bytes(int32_t{0}), "-2000000" + kEnter, bytes(int32_t{-2000000})},
+      {forms::GetLogical, 1, 0, false, std::string(1, '\0'), "j", std::string(1, '\1')},
+      {forms::GetLogical, 1, 0, false, std::string(1, '\1'), "n", std::string(1, '\0')},
+      {forms::GetByte, 3, 0, true, std::string(1, '\0'), "42" + kEnter, std::string(1, '\x2A')},
+      {forms::GetChar, 1, 0, false, "a", "q", "q"},
+      {forms::GetDate, 0, 0, false, pstr(""), "22122026", pstr("22.12.2026")},
+      {forms::GetTime, 8, 0, false, pstr(""), "103000", pstr("10:30:00")},
+      {forms::GetReal, 8, 2, true, bytes(table::Real48(0.0)), "12,5" + kEnter, bytes(table::Real48(12.5))},
+      {forms::GetReal, 8, 2, true, bytes(table::Real48(0.0)), "-,5" + kEnter, bytes(table::Real48(-0.5))},
+      {forms::GetText, 6, 0, false, pstr(""), "Lok" + kEnter, pstr("Lok   ")},
+      {forms::GetText, 6, 1, false, pstr(""), " Lok" + kEnter, pstr("Lok")},
+      {forms::GetWord, 5, 0, true, bytes(uint16_t{0}), "123" + kEnter, bytes(uint16_t{123})},
+      {forms::GetInteger, 6, 0, true, bytes(int16_t{0}), "-123" + kEnter, bytes(int16_t{-123})},
+      {forms::GetShortInt, 4, 0, true, bytes(int8_t{0}), "-128", bytes(int8_t{-128})},
+      {forms::GetLongInt, 11, 0, true, bytes(int32_t{0}), "-2000000" + kEnter, bytes(int32_t{-2000000})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " keys " + c.keys);
     uint8_t var[16] = {};
     std::memcpy(var, c.initial.data(), c.initial.size());
-    SayGet(1, 1, "", var, c.type, c.width, c.decimals);
-    if (c.clear) SetClearOnType();
+    forms::SayGet(1, 1, "", var, c.type, c.width, c.decimals);
+    if (c.clear) forms::SetClearOnType();
     Type(c.keys);
-    ReadGets();
-    EXPECT_EQ(SGResult, 0);
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGResult, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(var), c.stored.size()), c.stored);
     EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   }
@@ -134,12 +134,12 @@ TEST_F(ReadGetsTest, ShouldEditWithTheEditingKeys) {
       {Ext(scan::Right) + Ext(scan::Left) + "Z", "Zb cd ef  "},
   };
   for (const Case& c : cases) {
-    InsertMode = false;
-    PString<10> text;
+    textui::InsertMode = false;
+    table::PString<10> text;
     text = "ab cd ef  ";
-    SayGet(1, 1, "", &text, GetText, 10, 0);
+    forms::SayGet(1, 1, "", &text, forms::GetText, 10, 0);
     Type(c.keys + kCtrlW);
-    ReadGets();
+    forms::ReadGets();
     EXPECT_EQ(text.str(), c.stored) << "keys " << c.keys;
     EXPECT_EQ(plat::headless::PendingKeys(), 0u) << "keys " << c.keys;
   }
@@ -154,24 +154,24 @@ TEST_F(ReadGetsTest, ShouldPlaceOrClearByThePictureFunction) {
   const Case cases[] = {{"@E", "c", "abc  "},     {"@K", "z", "z    "},   {"@k", "z", "zb   "},
                         {"@!", "q", "Qb   "},     {"@R", "", "ab   "}, {"", kCtrlF + "x", "ax   "}};
   for (const Case& c : cases) {
-    PString<5> text;
+    table::PString<5> text;
     text = "ab   ";
-    SayGet(1, 1, "", &text, GetText, 5, 0);
-    PICTURE(c.templ);
+    forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+    forms::PICTURE(c.templ);
     Type(c.keys + kCtrlW);
-    ReadGets();
+    forms::ReadGets();
     EXPECT_EQ(text.str(), c.stored) << c.templ;
     EXPECT_EQ(plat::headless::PendingKeys(), 0u) << c.templ;
   }
 }
 
 TEST_F(ReadGetsTest, ShouldRingAndChangeNothingForARefusedCharacter) {
-  PString<3> text;
+  table::PString<3> text;
   text = "123";
-  SayGet(1, 1, "", &text, GetText, 3, 0);
-  PICTURE("999");
+  forms::SayGet(1, 1, "", &text, forms::GetText, 3, 0);
+  forms::PICTURE("999");
   Type("a" + kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(Tones(), 1);
   EXPECT_EQ(text.str(), "123");
   EXPECT_EQ(Text(1, 1, 3), "123");
@@ -179,34 +179,34 @@ TEST_F(ReadGetsTest, ShouldRingAndChangeNothingForARefusedCharacter) {
 
 TEST_F(ReadGetsTest, ShouldNotWriteATextBeyondItsVariable) {
   struct {
-    PString<3> text;
+    table::PString<3> text;
     char guard = 'G';
   } record;
-  SayGet(1, 1, "", &record.text, GetText, 6, 0);
+  forms::SayGet(1, 1, "", &record.text, forms::GetText, 6, 0);
   Type("abcdef");
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(record.text.str(), "abc");
   EXPECT_EQ(record.guard, 'G');
 }
 
 TEST_F(ReadGetsTest, ShouldShiftOnlyUpToTheNextLiteralInInsertMode) {
-  PString<9> text;
+  table::PString<9> text;
   text = "(123) 456";
-  SayGet(1, 1, "", &text, GetText, 9, 0);
-  PICTURE("(999) 999");
+  forms::SayGet(1, 1, "", &text, forms::GetText, 9, 0);
+  forms::PICTURE("(999) 999");
   uint16_t shape = 0;
   Type(Ext(scan::Ins));
   Then([&] { shape = plat::CursorShape(); });
   Type("9" + kCtrlW);
-  ReadGets();
-  EXPECT_EQ(shape, CursorInsert);
+  forms::ReadGets();
+  EXPECT_EQ(shape, textui::CursorInsert);
   EXPECT_EQ(text.str(), "(912) 456");
 }
 
 TEST_F(ReadGetsTest, ShouldFormatARealFieldWhenTheDecimalCommaIsTyped) {
-  SetCountry(5);
-  Real48 value(0.0);
-  SayGet(1, 2, "", &value, GetReal, 8, 2);
+  textui::SetCountry(5);
+  table::Real48 value(0.0);
+  forms::SayGet(1, 2, "", &value, forms::GetReal, 8, 2);
   std::string shown;
   int col = 0;
   Type("12,");
@@ -216,19 +216,19 @@ TEST_F(ReadGetsTest, ShouldFormatARealFieldWhenTheDecimalCommaIsTyped) {
   });
   // A "-" in the middle is ignored, the next key works as usual.
   Type("-7" + kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(shown, "   12,00");
   EXPECT_EQ(col, 7);
-  EXPECT_EQ(double(value), double(Real48(12.7)));
+  EXPECT_EQ(double(value), double(table::Real48(12.7)));
   EXPECT_EQ(Tones(), 0);
 }
 
 TEST_F(ReadGetsTest, ShouldKeepTheUserInAnInvalidDateExceptForCtrlW) {
-  SetCountry(5);
-  PString<8> date;
-  PString<3> text;
-  SayGet(1, 1, "", &date, GetDate, 0, 0);
-  SayGet(1, 2, "", &text, GetText, 3, 0);
+  textui::SetCountry(5);
+  table::PString<8> date;
+  table::PString<3> text;
+  forms::SayGet(1, 1, "", &date, forms::GetDate, 0, 0);
+  forms::SayGet(1, 2, "", &text, forms::GetText, 3, 0);
   int col = 0, row = 0;
   Type("310488" + kEnter);
   Then([&] {
@@ -236,81 +236,81 @@ TEST_F(ReadGetsTest, ShouldKeepTheUserInAnInvalidDateExceptForCtrlW) {
     row = plat::CursorRow();
   });
   Type(kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(row, 1);
   EXPECT_EQ(col, 1);
   EXPECT_GE(Tones(), 2);
-  EXPECT_EQ(SGResult, 0);
+  EXPECT_EQ(forms::SGResult, 0);
   EXPECT_EQ(date.str(), "31.04.88");
 }
 
 TEST_F(ReadGetsTest, ShouldIgnoreEscUnlessEnabledAndStoreWhatWasTypedOnEsc) {
-  PString<5> text;
-  EscapeEnabled = false;
-  SayGet(1, 1, "", &text, GetText, 5, 0);
+  table::PString<5> text;
+  textui::EscapeEnabled = false;
+  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
   Type(kEsc + "a" + kCtrlW);
-  ReadGets();
-  EXPECT_EQ(SGResult, 0);
+  forms::ReadGets();
+  EXPECT_EQ(forms::SGResult, 0);
   EXPECT_EQ(text.str(), "a    ");
 
-  EscapeEnabled = true;
-  SayGet(1, 1, "", &text, GetText, 5, 0);
+  textui::EscapeEnabled = true;
+  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
   Type("bc" + kEsc);
-  ReadGets();
-  EXPECT_EQ(SGResult, 2);
+  forms::ReadGets();
+  EXPECT_EQ(forms::SGResult, 2);
   EXPECT_EQ(text.str(), "bc   ");
 }
 
 TEST_F(ReadGetsTest, ShouldPassOverFieldsThatAreNotEdited) {
   uint8_t a = 1, b = 2;
-  SayGet(1, 1, "", &a, GetByte, 0, 0);
-  SetNoEdit();
-  SayGet(1, 2, "", &b, GetByte, 0, 0);
-  SetNoEdit();
+  forms::SayGet(1, 1, "", &a, forms::GetByte, 0, 0);
+  forms::SetNoEdit();
+  forms::SayGet(1, 2, "", &b, forms::GetByte, 0, 0);
+  forms::SetNoEdit();
   Type("x");
-  ReadGets();
-  EXPECT_EQ(SGResult, 0);
+  forms::ReadGets();
+  EXPECT_EQ(forms::SGResult, 0);
   EXPECT_EQ(plat::headless::PendingKeys(), 1u);
-  EXPECT_EQ(GetCount(), 0);
+  EXPECT_EQ(forms::GetCount(), 0);
 }
 
 TEST_F(ReadGetsTest, ShouldMoveToTheFirstAndLastFieldAndEndASingleFieldForm) {
-  PString<3> a, b, c;
-  SayGet(1, 1, "", &a, GetText, 3, 0);
-  SayGet(1, 2, "", &b, GetText, 3, 0);
-  SayGet(1, 3, "", &c, GetText, 3, 0);
+  table::PString<3> a, b, c;
+  forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
+  forms::SayGet(1, 2, "", &b, forms::GetText, 3, 0);
+  forms::SayGet(1, 3, "", &c, forms::GetText, 3, 0);
   Type(kCtrlC + "z" + kCtrlR + "y" + kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(a.str(), "y  ");
   EXPECT_EQ(c.str(), "z  ");
 
   for (const std::string& key : {kCtrlR, kCtrlC}) {
-    SayGet(1, 1, "", &a, GetText, 3, 0);
+    forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
     Type(key);
-    ReadGets();
-    EXPECT_EQ(SGResult, 0);
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGResult, 0);
     EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   }
 }
 
 TEST_F(ReadGetsTest, ShouldNotLeaveARequiredFieldEmpty) {
-  PString<4> text;
+  table::PString<4> text;
   text = "    ";
-  SayGet(1, 1, "", &text, GetText, 4, 0);
-  SetRequired();
+  forms::SayGet(1, 1, "", &text, forms::GetText, 4, 0);
+  forms::SetRequired();
   // Refused, Left in the first field does not leave the form with -2 either.
   Type(kEnter + Ext(scan::Left) + "a" + kEnter);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(Tones(), 2);
   EXPECT_EQ(text.str(), "a   ");
-  EXPECT_EQ(SGResult, 0);
+  EXPECT_EQ(forms::SGResult, 0);
 }
 
 TEST_F(ReadGetsTest, ShouldShowTheRangeAndStayWhenAValueIsOutOfRange) {
   uint8_t value = 0;
-  SayGet(1, 5, "", &value, GetByte, 3, 0);
-  RANGE("10", "20");
-  SetClearOnType();
+  forms::SayGet(1, 5, "", &value, forms::GetByte, 3, 0);
+  forms::RANGE("10", "20");
+  forms::SetClearOnType();
   std::string notice;
   Type("5" + kEnter);
   Then([&] { notice = Text(19, 1, 22); });
@@ -318,16 +318,16 @@ TEST_F(ReadGetsTest, ShouldShowTheRangeAndStayWhenAValueIsOutOfRange) {
   Type("x");
   Then([] {});
   Type("15" + kEnter);
-  ReadGets();
-  EXPECT_EQ(SGResult, 0);
+  forms::ReadGets();
+  EXPECT_EQ(forms::SGResult, 0);
   EXPECT_EQ(notice, "Reichweite = 10 bis 20");
   EXPECT_EQ(value, 15);
   EXPECT_EQ(Tones(), 1);
 }
 
 TEST_F(ReadGetsTest, ShouldContinueAFieldPastColumn80OnTheNextRow) {
-  PString<10> text;
-  SayGet(75, 3, "", &text, GetText, 10, 0);
+  table::PString<10> text;
+  forms::SayGet(75, 3, "", &text, forms::GetText, 10, 0);
   int col = 0, row = 0;
   Type("ABCDEFG");
   Then([&] {
@@ -335,7 +335,7 @@ TEST_F(ReadGetsTest, ShouldContinueAFieldPastColumn80OnTheNextRow) {
     row = plat::CursorRow();
   });
   Type(kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(row, 4);
   EXPECT_EQ(col, 2);
   EXPECT_EQ(Text(80, 3, 1), "F");
@@ -349,15 +349,15 @@ std::function<void()> gProc;
 void CallProc() { gProc(); }
 
 TEST_F(ReadGetsTest, ShouldRaise212ForANextFieldBeyondTheForm) {
-  PString<3> a, b;
-  SayGet(1, 1, "", &a, GetText, 3, 0);
-  SetValid(CallProc);
-  SayGet(1, 2, "", &b, GetText, 3, 0);
-  gProc = [] { SGNextField = 3; };
+  table::PString<3> a, b;
+  forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
+  forms::SetValid(CallProc);
+  forms::SayGet(1, 2, "", &b, forms::GetText, 3, 0);
+  gProc = [] { forms::SGNextField = 3; };
   Type(kEnter + "z");
-  ReadGets();
-  EXPECT_EQ(ErrorNr, 212);
-  EXPECT_EQ(ErrorText, "SGNextField = 3\r\nGültiger Bereich = 1..2 [ReadGets]"_cp);
+  forms::ReadGets();
+  EXPECT_EQ(core::ErrorNr, 212);
+  EXPECT_EQ(core::ErrorText, "SGNextField = 3\r\nGültiger Bereich = 1..2 [ReadGets]"_cp);
   EXPECT_EQ(b.str(), "");
 }
 
@@ -373,15 +373,15 @@ TEST_F(ReadGetsTest, ShouldLetFieldProceduresSteerTheForm) {
   };
   int calls = 0;
   const Case cases[] = {
-      {"next field", {}, [] { SGNextField = 3; }, "a" + kEnter + "c" + kCtrlW, 0, "a  ", "c  "},
-      {"exit", {}, [] { SGExit = true; }, "a" + kEnter, -1, "a  ", ""},
-      {"skip", [] { SGSkip = true; }, {}, kEnter + "c" + kCtrlW, 0, "   ", "c  "},
+      {"next field", {}, [] { forms::SGNextField = 3; }, "a" + kEnter + "c" + kCtrlW, 0, "a  ", "c  "},
+      {"exit", {}, [] { forms::SGExit = true; }, "a" + kEnter, -1, "a  ", ""},
+      {"skip", [] { forms::SGSkip = true; }, {}, kEnter + "c" + kCtrlW, 0, "   ", "c  "},
       {"refuse once", {},
        [&calls] {
-         if (++calls == 1) SGAccept = false;
+         if (++calls == 1) forms::SGAccept = false;
        },
        "a" + kEnter + "b" + kEnter + kEnter + "c" + kCtrlW, 0, "b  ", "c  "},
-      {"edit text", {}, [] { *SGEditText = "XY"; }, "a" + kEnter + kEnter + "c" + kCtrlW, 0,
+      {"edit text", {}, [] { *forms::SGEditText = "XY"; }, "a" + kEnter + kEnter + "c" + kCtrlW, 0,
        "XY ", "c  "},
   };
   for (const Case& c : cases) {
@@ -389,16 +389,16 @@ TEST_F(ReadGetsTest, ShouldLetFieldProceduresSteerTheForm) {
     static std::function<void()> when2, valid1;
     when2 = c.when2;
     valid1 = c.valid1;
-    PString<3> f1, f2, f3;
+    table::PString<3> f1, f2, f3;
     f1 = "   ";
-    SayGet(1, 1, "", &f1, GetText, 3, 0);
-    if (valid1) SetValid([] { valid1(); });
-    SayGet(1, 2, "", &f2, GetText, 3, 0);
-    if (when2) SetWhen([] { when2(); });
-    SayGet(1, 3, "", &f3, GetText, 3, 0);
+    forms::SayGet(1, 1, "", &f1, forms::GetText, 3, 0);
+    if (valid1) forms::SetValid([] { valid1(); });
+    forms::SayGet(1, 2, "", &f2, forms::GetText, 3, 0);
+    if (when2) forms::SetWhen([] { when2(); });
+    forms::SayGet(1, 3, "", &f3, forms::GetText, 3, 0);
     Type(c.keys);
-    ReadGets();
-    EXPECT_EQ(SGResult, c.result);
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGResult, c.result);
     EXPECT_EQ(f1.str(), c.want1);
     EXPECT_EQ(f3.str(), c.want3);
     EXPECT_EQ(plat::headless::PendingKeys(), 0u);
@@ -406,49 +406,49 @@ TEST_F(ReadGetsTest, ShouldLetFieldProceduresSteerTheForm) {
 }
 
 TEST_F(ReadGetsTest, ShouldRunANestedFormInsideAFieldProcedure) {
-  PString<3> outer, inner, second;
+  table::PString<3> outer, inner, second;
   int levelInside = 0, getNo = 0;
   gProc = [&] {
-    levelInside = GetLevel;
-    getNo = SGGetNo;
-    SayGet(1, 10, "", &inner, GetText, 3, 0);
-    ReadGets();
+    levelInside = forms::GetLevel;
+    getNo = forms::SGGetNo;
+    forms::SayGet(1, 10, "", &inner, forms::GetText, 3, 0);
+    forms::ReadGets();
   };
-  SayGet(1, 1, "", &outer, GetText, 3, 0);
-  SayGet(1, 2, "", &second, GetText, 3, 0);
-  SetValid(CallProc);
+  forms::SayGet(1, 1, "", &outer, forms::GetText, 3, 0);
+  forms::SayGet(1, 2, "", &second, forms::GetText, 3, 0);
+  forms::SetValid(CallProc);
   Type(kEnter + "b" + kEnter + "i" + kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(levelInside, 2);
   EXPECT_EQ(getNo, 2);
   EXPECT_EQ(inner.str(), "i  ");
   EXPECT_EQ(second.str(), "b  ");
-  EXPECT_EQ(SGResult, 0);
-  EXPECT_EQ(GetLevel, 1);
+  EXPECT_EQ(forms::SGResult, 0);
+  EXPECT_EQ(forms::GetLevel, 1);
 }
 
 TEST_F(ReadGetsTest, ShouldKeepTheOuterGetsWhenNoNestedLevelCanBeEntered) {
-  PString<3> first, inner, second, third;
+  table::PString<3> first, inner, second, third;
   static std::function<void()> lowerMemory;
-  lowerMemory = [] { plat::SetMemoryBudget(static_cast<int64_t>(sizeof(GetDescriptor)) + 100); };
+  lowerMemory = [] { plat::SetMemoryBudget(static_cast<int64_t>(sizeof(forms::GetDescriptor)) + 100); };
   gProc = [&] {
-    SayGet(1, 10, "", &inner, GetText, 3, 0);
-    ReadGets();
+    forms::SayGet(1, 10, "", &inner, forms::GetText, 3, 0);
+    forms::ReadGets();
     plat::SetMemoryBudget(-1);
   };
-  SayGet(1, 1, "", &first, GetText, 3, 0);
-  SetValid([] { lowerMemory(); });
-  SayGet(1, 2, "", &second, GetText, 3, 0);
-  SetValid(CallProc);
-  SayGet(1, 3, "", &third, GetText, 3, 0);
+  forms::SayGet(1, 1, "", &first, forms::GetText, 3, 0);
+  forms::SetValid([] { lowerMemory(); });
+  forms::SayGet(1, 2, "", &second, forms::GetText, 3, 0);
+  forms::SetValid(CallProc);
+  forms::SayGet(1, 3, "", &third, forms::GetText, 3, 0);
   Type("a" + kEnter + "b" + kEnter + "i" + kEnter + "c" + kCtrlW);
-  ReadGets();
-  EXPECT_EQ(ErrorNr, 217);
+  forms::ReadGets();
+  EXPECT_EQ(core::ErrorNr, 217);
   EXPECT_EQ(inner.str(), "i  ");
   EXPECT_EQ(first.str(), "a  ");
   EXPECT_EQ(second.str(), "b  ");
   EXPECT_EQ(third.str(), "c  ");
-  EXPECT_EQ(GetCount(), 0);
+  EXPECT_EQ(forms::GetCount(), 0);
 }
 
 // ---- Memo GETs --------------------------------------------------------------
@@ -459,20 +459,20 @@ int gMemoLevel = 0;
 void FakeMemoEditor(int32_t& blockNo, const std::string& command) {
   gMemoSeen = blockNo;
   gMemoCommand = command;
-  gMemoLevel = GetLevel;
+  gMemoLevel = forms::GetLevel;
   blockNo = 42;
 }
 
 TEST_F(ReadGetsTest, ShouldCallTheMemoEditorOnCtrlLAndStoreTheNewReference) {
-  MemoEditProc = FakeMemoEditor;
+  forms::MemoEditProc = FakeMemoEditor;
   int32_t memo = 0;
-  SayGet(1, 1, "Text ", &memo, GetMemo, 0, 0);
-  PICTURE("NOSTATUS");
+  forms::SayGet(1, 1, "Text ", &memo, forms::GetMemo, 0, 0);
+  forms::PICTURE("NOSTATUS");
   std::string shown;
   Type(kCtrlL);
   Then([&] { shown = Text(6, 1, 4); });
   Type(kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(gMemoSeen, 0);
   EXPECT_EQ(gMemoCommand, "NOSTATUS");
   EXPECT_EQ(gMemoLevel, 2);
@@ -480,9 +480,9 @@ TEST_F(ReadGetsTest, ShouldCallTheMemoEditorOnCtrlLAndStoreTheNewReference) {
   EXPECT_EQ(shown, "MEMO");
 
   gMemoCommand = "x";
-  SayGet(1, 1, "Text ", &memo, GetMemo, 0, 0);
+  forms::SayGet(1, 1, "Text ", &memo, forms::GetMemo, 0, 0);
   Type(Ext(scan::CtrlHome) + kCtrlW);
-  ReadGets();
+  forms::ReadGets();
   EXPECT_EQ(gMemoSeen, 42);
   EXPECT_EQ(gMemoCommand, "");
 }

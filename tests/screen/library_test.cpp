@@ -81,10 +81,10 @@ class LibraryTest : public qxtest::TempDirTest {
  protected:
   void Open(const std::string& bytes) {
     qxtest::WriteFile(dir_ / "T.LIB", bytes);
-    OpenLibrary(1, "T.LIB", true);
+    screen::OpenLibrary(1, "T.LIB", true);
   }
   static bool SlotOpen() {
-    const LibrarySlot* s = GetLibrarySlot(1);
+    const screen::LibrarySlot* s = screen::GetLibrarySlot(1);
     return s != nullptr && s->IsOpen;
   }
   // A notice waits for a key: the typed key is gone and the text stands on row 1.
@@ -112,23 +112,23 @@ TEST_F(LibraryTest, ShouldNormalizeScreenNames) {
       {"ß"_cp, "ß       "_cp},
       {"", "        "},
   };
-  for (const auto& c : cases) EXPECT_EQ(NormalizeScreenName(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(screen::NormalizeScreenName(c.in), c.want) << c.in;
 }
 
 TEST_F(LibraryTest, ShouldReadPackedBcdOffsets) {
   const uint8_t a[3] = {0x00, 0x04, 0x96};
   const uint8_t b[3] = {0x01, 0x23, 0x45};
-  EXPECT_EQ(BcdOffset(a), 496u);
-  EXPECT_EQ(BcdOffset(b), 12345u);
+  EXPECT_EQ(screen::BcdOffset(a), 496u);
+  EXPECT_EQ(screen::BcdOffset(b), 12345u);
 }
 
 TEST_F(LibraryTest, ShouldFindTheOnlyEntryAndReportAnyOtherName) {
   Open(LibraryBytes({{"ONE", ScreenData(3, 5, 3, 7, Cell('a', 0x1e) + Cell('b', 0x1e) + Cell('c', 0x1e))}}));
   ASSERT_TRUE(SlotOpen());
-  PopLib(1, "one");
+  screen::PopLib(1, "one");
   EXPECT_EQ(Text(5, 3, 3), "abc");
   Type("x");
-  PopLib(1, "other");
+  screen::PopLib(1, "other");
   ExpectNotice("FEHLER: Bildschirm OTHER    nicht in der Bibliothek T.LIB [PopLib]");
 }
 
@@ -144,7 +144,7 @@ TEST_F(LibraryTest, ShouldFindEveryNameOfALargeSortedDirectory) {
   for (int i : {0, 1, 49, 50, 98, 99}) {
     char name[9];
     std::snprintf(name, sizeof name, "s%03d", i);
-    PopLib(1, name);
+    screen::PopLib(1, name);
     name[0] = 'S';
     EXPECT_EQ(Text(1, 1, 4), name);
   }
@@ -154,7 +154,7 @@ TEST_F(LibraryTest, ShouldTakeTheLastOfEqualNames) {
   Open(LibraryBytes({{"A", ScreenData(2, 1, 2, 1, Cell('1', 7))},
                      {"A", ScreenData(2, 1, 2, 1, Cell('2', 7))},
                      {"B", ScreenData(2, 1, 2, 1, Cell('3', 7))}}));
-  PopLib(1, "A");
+  screen::PopLib(1, "A");
   EXPECT_EQ(Char(1, 2), '2');
 }
 
@@ -181,15 +181,15 @@ TEST_F(LibraryTest, ShouldRefuseDamagedLibrariesAndStaySilentAfterwards) {
     EXPECT_FALSE(SlotOpen());
     const std::string before = plat::headless::Screen();
     Type("y");
-    PopLib(1, "A");
+    screen::PopLib(1, "A");
     ExpectSilence(before);
-    while (PendingKeys() > 0) WaitKey();
+    while (PendingKeys() > 0) core::WaitKey();
   }
 }
 
 TEST_F(LibraryTest, ShouldReportAMissingLibrary) {
   Type("x");
-  OpenLibrary(1, "NOWHERE.LIB", false);
+  screen::OpenLibrary(1, "NOWHERE.LIB", false);
   ExpectNotice("Library: NOWHERE.LIB nicht gefunden. [OpenLibrary]");
   EXPECT_NE(Row(1).find("Fehler #"), std::string::npos);
   EXPECT_FALSE(SlotOpen());
@@ -198,9 +198,9 @@ TEST_F(LibraryTest, ShouldReportAMissingLibrary) {
 TEST_F(LibraryTest, ShouldReportMissingMemory) {
   plat::SetMemoryBudget(500);
   Type("x");
-  OpenLibrary(1, "T.LIB", true);
+  screen::OpenLibrary(1, "T.LIB", true);
   ExpectNotice("Arbeitsspeicher ungenügend zum Öffnen der Masken-Bibliothek: T.LIB [OpenLibrary]");
-  EXPECT_EQ(GetLibrarySlot(1), nullptr);
+  EXPECT_EQ(screen::GetLibrarySlot(1), nullptr);
 }
 
 TEST_F(LibraryTest, ShouldReportEntriesThatPointOutsideTheFileOrAreTooLarge) {
@@ -219,22 +219,22 @@ TEST_F(LibraryTest, ShouldReportEntriesThatPointOutsideTheFileOrAreTooLarge) {
     Open(LibraryBytes({c.entry}));
     ASSERT_TRUE(SlotOpen());
     Type("x");
-    PopLib(1, "a");
+    screen::PopLib(1, "a");
     ExpectNotice(damaged);
-    EXPECT_EQ(MenuChoice, 0);
+    EXPECT_EQ(screen::MenuChoice, 0);
   }
 }
 
 TEST_F(LibraryTest, ShouldReopenTheFileForEachScreenWhenNotKeptOpen) {
   qxtest::WriteFile(dir_ / "T.LIB", LibraryBytes({{"A", ScreenData(2, 2, 2, 2, Cell('q', 7))}}));
-  OpenLibrary(1, "T.LIB", false);
+  screen::OpenLibrary(1, "T.LIB", false);
   ASSERT_TRUE(SlotOpen());
-  EXPECT_EQ(GetLibrarySlot(1)->LibFile, plat::kNoHandle);
-  PopLib(1, "A");
+  EXPECT_EQ(screen::GetLibrarySlot(1)->LibFile, plat::kNoHandle);
+  screen::PopLib(1, "A");
   EXPECT_EQ(Char(2, 2), 'q');
   std::filesystem::remove(dir_ / "T.LIB");
   Type("x");
-  PopLib(1, "A");
+  screen::PopLib(1, "A");
   ExpectNotice("FEHLER: Bildschirmbibliothek kann nicht wieder geöffnet werden (T.LIB) [PopLib]");
   EXPECT_FALSE(SlotOpen());
 }
@@ -245,8 +245,8 @@ TEST_F(LibraryTest, ShouldSkipAScreenWithAWrongSignatureSilently) {
   Open(LibraryBytes({{"A", data}, {"B", "S"}}));
   const std::string before = plat::headless::Screen();
   Type("x");
-  PopLib(1, "A");
-  PopLib(1, "B");
+  screen::PopLib(1, "A");
+  screen::PopLib(1, "B");
   ExpectSilence(before);
 }
 
@@ -255,7 +255,7 @@ TEST_F(LibraryTest, ShouldDecodeRunsLiteralBlocksAndSingleCells) {
   const std::string code = RunOf(10, 0xC4, 0x1F) + std::string{3, 0} + Cell('a', 0) + Cell('b', 0xFF) +
                            Cell('c', 0x20) + Cell('d', 0x4E) + RunOf(6, ' ', 0x07);
   Open(LibraryBytes({{"A", ScreenData(3, 11, 4, 20, code)}}));
-  PopLib(1, "A");
+  screen::PopLib(1, "A");
   for (int c = 11; c <= 20; ++c) {
     EXPECT_EQ(Char(c, 3), 0xC4) << c;
     EXPECT_EQ(Attr(c, 3), 0x1F) << c;
@@ -290,7 +290,7 @@ TEST_F(LibraryTest, ShouldNeverWriteOutsideTheScreenOrReadPastTheData) {
     plat::Window(1, 1, 80, 25);
     plat::ClrScr();
     Open(LibraryBytes({{"A", c.data}}));
-    PopLib(1, "A");
+    screen::PopLib(1, "A");
     if (c.col > 0) {
       EXPECT_EQ(Attr(c.col, c.row), 0x1E);
     }
@@ -304,17 +304,17 @@ TEST_F(LibraryTest, ShouldDrawOneRowHigherWithShiftedRows) {
   full += RunOf(135, 'f', 0x1E);
   Open(LibraryBytes({{"F", ScreenData(2, 1, 25, 80, full, "", 0x29, 4)},
                      {"W", ScreenData(5, 2, 10, 2, Cells("567890", 7))}}));
-  ShiftLibraryRows();
-  PopLib(1, "W");
+  screen::ShiftLibraryRows();
+  screen::PopLib(1, "W");
   EXPECT_EQ(Char(2, 4), '5');
   EXPECT_EQ(Char(2, 9), '0');
   EXPECT_EQ(Char(2, 10), ' ');
-  PopLib(1, "F");  // 24 x 80 = 1920 cells
+  screen::PopLib(1, "F");  // 24 x 80 = 1920 cells
   EXPECT_EQ(Char(1, 1), 'f');
   EXPECT_EQ(Char(80, 24), 'f');
   EXPECT_EQ(Char(1, 25), ' ');
   EXPECT_EQ(Attr(1, 25), 0x40);  // the border colour as background
-  EXPECT_EQ(LibBorderColor, 4);
+  EXPECT_EQ(screen::LibBorderColor, 4);
 }
 
 TEST_F(LibraryTest, ShouldLeaveRowOneFreeForAStoredFullScreenOf1920Cells) {
@@ -322,7 +322,7 @@ TEST_F(LibraryTest, ShouldLeaveRowOneFreeForAStoredFullScreenOf1920Cells) {
   for (int i = 0; i < 7; ++i) code += RunOf(255, 'f', 0x1E);
   code += RunOf(135, 'f', 0x1E);
   Open(LibraryBytes({{"F", ScreenData(2, 1, 25, 80, code)}}));
-  PopLib(1, "F");
+  screen::PopLib(1, "F");
   EXPECT_EQ(Char(1, 1), ' ');
   EXPECT_EQ(Char(1, 2), 'f');
   EXPECT_EQ(Char(80, 25), 'f');
@@ -334,8 +334,8 @@ TEST_F(LibraryTest, ShouldConvertAttributesForAMonochromeDisplay) {
   std::string code;
   for (const auto& c : cases) code += Cell('m', c.first);
   Open(LibraryBytes({{"A", ScreenData(2, 1, 2, 7, code)}}));
-  SetMonoDisplay();
-  PopLib(1, "A");
+  screen::SetMonoDisplay();
+  screen::PopLib(1, "A");
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(Attr(1 + i, 2), cases[i].second) << std::hex << int(cases[i].first);
 }
@@ -343,37 +343,37 @@ TEST_F(LibraryTest, ShouldConvertAttributesForAMonochromeDisplay) {
 TEST_F(LibraryTest, ShouldFollowTheBlinkByteAndTakeTheMenuColour) {
   Open(LibraryBytes({{"B", ScreenData(2, 1, 2, 1, Cell('b', 7), "", 0x29)},
                      {"I", ScreenData(2, 1, 2, 1, Cell('i', 7), "", 9)}}));
-  PopLib(1, "I");
-  EXPECT_FALSE(LibBlinkEnabled);
-  EXPECT_EQ(MenuColor, 0x1F);
-  PopLib(1, "B");
-  EXPECT_TRUE(LibBlinkEnabled);
+  screen::PopLib(1, "I");
+  EXPECT_FALSE(screen::LibBlinkEnabled);
+  EXPECT_EQ(screen::MenuColor, 0x1F);
+  screen::PopLib(1, "B");
+  EXPECT_TRUE(screen::LibBlinkEnabled);
 }
 
 TEST_F(LibraryTest, ShouldRunTheMenuOfAScreen) {
   // A two-row menu at screen rows 4 and 5, stored one row lower.
   const std::string code = Cells("a1b2", 0x07);
   Open(LibraryBytes({{"M", ScreenData(5, 10, 6, 11, code, "\x05\x0a\x06\x0b")}}));
-  ShiftLibraryRows();
+  screen::ShiftLibraryRows();
   Type(plat::Ext(plat::scan::Down) + "\r");
-  PopLib(1, "M");
-  EXPECT_EQ(MenuChoice, 2);
-  EXPECT_EQ(MenuKey, 'B');
-  EXPECT_EQ(MenuText, "B2");
+  screen::PopLib(1, "M");
+  EXPECT_EQ(screen::MenuChoice, 2);
+  EXPECT_EQ(screen::MenuKey, 'B');
+  EXPECT_EQ(screen::MenuText, "B2");
   EXPECT_EQ(Attr(10, 5), 0x1F);  // highlight in the screen's colour
 }
 
 TEST_F(LibraryTest, ShouldCloseTheSlotAndIgnoreLaterScreens) {
   Open(LibraryBytes({{"A", ScreenData(2, 1, 2, 1, Cell('a', 7))}}));
-  CloseLibrary(1);
+  screen::CloseLibrary(1);
   EXPECT_FALSE(SlotOpen());
-  EXPECT_EQ(GetLibrarySlot(1)->LibFile, plat::kNoHandle);
+  EXPECT_EQ(screen::GetLibrarySlot(1)->LibFile, plat::kNoHandle);
   const std::string before = plat::headless::Screen();
   Type("x");
-  PopLib(1, "A");
+  screen::PopLib(1, "A");
   ExpectSilence(before);
-  ClearLibrarySlots();
-  EXPECT_EQ(GetLibrarySlot(1), nullptr);
+  screen::ClearLibrarySlots();
+  EXPECT_EQ(screen::GetLibrarySlot(1), nullptr);
 }
 
 TEST_F(LibraryTest, ShouldSurviveArbitraryScreenData) {
@@ -383,16 +383,16 @@ TEST_F(LibraryTest, ShouldSurviveArbitraryScreenData) {
     state = state * 1103515245u + 12345u;
     return static_cast<uint8_t>(state >> 16);
   };
-  std::vector<uint8_t> data(kLibMaxScreenSize);
+  std::vector<uint8_t> data(screen::kLibMaxScreenSize);
   for (int round = 0; round < 3000; ++round) {
-    const int size = (next() << 4 | next()) % (kLibMaxScreenSize + 1);
+    const int size = (next() << 4 | next()) % (screen::kLibMaxScreenSize + 1);
     for (int i = 0; i < size; ++i) data[static_cast<std::size_t>(i)] = next();
     if (size > 1) {
       data[0] = 'S';
       data[1] = 3;
     }
     if (size > 11) data[11] = 0;  // no menu: it would wait for keys
-    DrawLibraryScreen(data.data(), size);
+    screen::DrawLibraryScreen(data.data(), size);
   }
   EXPECT_EQ(PendingKeys(), 0u);
 }
@@ -432,15 +432,15 @@ TEST_F(LibraryTest, ShouldSurviveDamagedLibraryFiles) {
     qxtest::WriteFile(dir_ / "T.LIB", bytes);
     // Notices and menus take their keys from here; what is left is dropped.
     Type(std::string(3 * std::size(names) + 2, '\x1b'));
-    OpenLibrary(1, "T.LIB", round % 2 == 0);
-    const LibrarySlot* s = GetLibrarySlot(1);
+    screen::OpenLibrary(1, "T.LIB", round % 2 == 0);
+    const screen::LibrarySlot* s = screen::GetLibrarySlot(1);
     if (s != nullptr && s->IsOpen) {
       ++opened;
-      EXPECT_LE(s->Directory.size(), static_cast<std::size_t>(kLibMaxScreens));
+      EXPECT_LE(s->Directory.size(), static_cast<std::size_t>(screen::kLibMaxScreens));
     }
-    for (const char* name : names) PopLib(1, name);
-    CloseLibrary(1);
-    while (PendingKeys() > 0) WaitKey();
+    for (const char* name : names) screen::PopLib(1, name);
+    screen::CloseLibrary(1);
+    while (PendingKeys() > 0) core::WaitKey();
   }
   EXPECT_GT(opened, 100) << "the damage should leave many libraries readable";
 }
@@ -463,16 +463,16 @@ class ShippedLibraryTest : public LibraryTest {
  protected:
   // As the program sets up: rows shifted, monochrome mode for MONO.LIB.
   void OpenShipped(const Shipped& lib) {
-    ShiftLibraryRows();
-    MonoDisplay = lib.mono;
-    OpenLibrary(1, lib.file, true);
+    screen::ShiftLibraryRows();
+    screen::MonoDisplay = lib.mono;
+    screen::OpenLibrary(1, lib.file, true);
     ASSERT_TRUE(SlotOpen()) << lib.file;
   }
   // Draws a screen; its menu, if any, is left at once with Esc.
   static void Show(const char* name) {
     Type(kEsc);
-    PopLib(1, name);
-    while (PendingKeys() > 0) WaitKey();
+    screen::PopLib(1, name);
+    while (PendingKeys() > 0) core::WaitKey();
   }
 };
 
@@ -480,7 +480,7 @@ TEST_F(ShippedLibraryTest, ShouldHoldEveryScreenTheProgramNames) {
   const char* names[] = {"SCR0", "SCR1", "SCR2", "SCR3", "SCR4", "SCR5", "SCR6", "SCR7", "SCR8", "SCR10", "SCR11", "SW"};
   for (const auto& lib : kShipped) {
     OpenShipped(lib);
-    EXPECT_EQ(GetLibrarySlot(1)->Directory.size(), std::size(names)) << lib.file;
+    EXPECT_EQ(screen::GetLibrarySlot(1)->Directory.size(), std::size(names)) << lib.file;
     for (const char* name : names) {
       plat::Window(1, 1, 80, 25);
       plat::SetTextAttr(0x07);
@@ -499,10 +499,10 @@ TEST_F(ShippedLibraryTest, RecordScreenShouldPutLabelsAndFieldsWhereTheFormExpec
   };
   const Label orderLabels[] = {{4, 4, "Modell-Nr.  :"}, {29, 4, "Kennung :"}, {50, 4, "Archiviert am  :"},
                                {4, 8, "Bezeichnung :"}, {44, 19, "Katalognr. :"}};
-  struct Field {
+  struct FieldBox {
     int col, row, width;
   };
-  const Field fields[] = {{18, 4, 10},  {39, 4, 10},  {67, 4, 10},  {18, 8, 22},  {18, 9, 22},  {18, 11, 22},
+  const FieldBox fields[] = {{18, 4, 10},  {39, 4, 10},  {67, 4, 10},  {18, 8, 22},  {18, 9, 22},  {18, 11, 22},
                           {18, 12, 22}, {18, 14, 22}, {18, 15, 22}, {18, 16, 22}, {18, 17, 22}, {18, 18, 22},
                           {58, 18, 20}, {58, 19, 20}, {18, 20, 10}, {58, 20, 10}};
   for (const auto& lib : kShipped) {
@@ -552,15 +552,15 @@ TEST_F(ShippedLibraryTest, MenuBarShouldCarryTheCommandLettersInOrder) {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       std::string keys;
       for (std::size_t k = 0; k < i; ++k) keys += kRight;
-      MenuPreselect = 1;
+      screen::MenuPreselect = 1;
       Type(keys + "\r");
-      PopLib(1, "SCR6");
-      EXPECT_EQ(MenuChoice, i + 1);
-      EXPECT_EQ(MenuKey, letters[i]) << "item " << i + 1;
+      screen::PopLib(1, "SCR6");
+      EXPECT_EQ(screen::MenuChoice, i + 1);
+      EXPECT_EQ(screen::MenuKey, letters[i]) << "item " << i + 1;
       // ... and the letter alone chooses the same item.
       Type(std::string(1, LowerCase(letters[i])));
-      PopLib(1, "SCR6");
-      EXPECT_EQ(MenuChoice, i + 1) << "hot key " << i + 1;
+      screen::PopLib(1, "SCR6");
+      EXPECT_EQ(screen::MenuChoice, i + 1) << "hot key " << i + 1;
     }
     // The bar sits on row 24; row 25 stays for the help line.
     EXPECT_EQ(Text(1, 24, 6), "Suchen");
@@ -584,16 +584,16 @@ TEST_F(ShippedLibraryTest, PullDownMenusShouldOfferTheirItemsInTheirRectangles) 
       SCOPED_TRACE(std::string(lib.file) + " " + m.name);
       OpenShipped(lib);
       // Up from the first item wraps to the last: the item count.
-      MenuPreselect = 1;
+      screen::MenuPreselect = 1;
       Type(kUp + "\r");
-      PopLib(1, m.name);
-      EXPECT_EQ(MenuChoice, m.items);
-      EXPECT_EQ(MenuKey, static_cast<char>('0' + m.items));
+      screen::PopLib(1, m.name);
+      EXPECT_EQ(screen::MenuChoice, m.items);
+      EXPECT_EQ(screen::MenuKey, static_cast<char>('0' + m.items));
       // Each number chooses its item; the highlight lies on its row.
       for (int k = 1; k <= m.items; ++k) {
         Type(std::to_string(k));
-        PopLib(1, m.name);
-        EXPECT_EQ(MenuChoice, k);
+        screen::PopLib(1, m.name);
+        EXPECT_EQ(screen::MenuChoice, k);
         const int row = m.top + k - 1;
         const uint8_t lit = Attr(m.left, row);
         EXPECT_EQ(Attr(m.right, row), lit);
@@ -602,7 +602,7 @@ TEST_F(ShippedLibraryTest, PullDownMenusShouldOfferTheirItemsInTheirRectangles) 
       }
       const std::string firstRow = Text(m.left, m.top, m.right - m.left + 1);
       EXPECT_NE(firstRow.find(m.first), std::string::npos) << firstRow;
-      ClearLibrarySlots();
+      screen::ClearLibrarySlots();
     }
   }
 }

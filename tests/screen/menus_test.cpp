@@ -48,9 +48,9 @@ class MenuTest : public qxtest::TempDirTest {
   // Runs the menu on a key script; results and whether every key was read.
   static Outcome Run(const std::string& keys, int left, int top, int right, int bottom) {
     Type(keys);
-    RunMenu(left, top, right, bottom);
+    screen::RunMenu(left, top, right, bottom);
     EXPECT_EQ(PendingKeys(), 0u) << "the menu ended before its keys were read";
-    return {MenuChoice, MenuKey, MenuText, MenuLastKey};
+    return {screen::MenuChoice, screen::MenuKey, screen::MenuText, screen::MenuLastKey};
   }
   struct Case {
     const char* what;
@@ -88,7 +88,7 @@ TEST_F(MenuTest, VerticalMenuShouldMoveOverItemsOnlyAndWrap) {
   };
   for (const auto& c : cases) {
     PaintVerticalMenu();
-    MenuPreselect = 1;
+    screen::MenuPreselect = 1;
     Expect(c, Run(c.keys, 10, 5, 21, 7));
   }
 }
@@ -108,12 +108,12 @@ TEST_F(MenuTest, ShouldTakeTheOneDifferentlyColouredLetterAsHotKey) {
   for (const auto& c : cases) {
     Paint(10, 3, " Liste drucken ", 0x1F);
     for (int col : c.colouredAt) PaintAttr(col, 3, 1, 0x1E);
-    MenuPreselect = 1;
+    screen::MenuPreselect = 1;
     Type("\r");
-    RunMenu(10, 2, 24, 3);  // row 2 holds nothing
-    EXPECT_EQ(MenuKey, c.want) << c.what;
-    EXPECT_EQ(MenuText, "LISTE") << c.what;
-    EXPECT_EQ(MenuChoice, 1) << c.what;
+    screen::RunMenu(10, 2, 24, 3);  // row 2 holds nothing
+    EXPECT_EQ(screen::MenuKey, c.want) << c.what;
+    EXPECT_EQ(screen::MenuText, "LISTE") << c.what;
+    EXPECT_EQ(screen::MenuChoice, 1) << c.what;
   }
 }
 
@@ -121,26 +121,26 @@ TEST_F(MenuTest, ShouldOpenOnThePreselectedItemOrTheLast) {
   const std::pair<uint16_t, uint16_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {500, 2}};
   for (const auto& [preselect, want] : cases) {
     PaintVerticalMenu();
-    MenuPreselect = preselect;
+    screen::MenuPreselect = preselect;
     Type("\r");
-    RunMenu(10, 5, 21, 7);
-    EXPECT_EQ(MenuChoice, want) << "preselect " << preselect;
-    EXPECT_EQ(MenuPreselect, want) << "preselect " << preselect;
+    screen::RunMenu(10, 5, 21, 7);
+    EXPECT_EQ(screen::MenuChoice, want) << "preselect " << preselect;
+    EXPECT_EQ(screen::MenuPreselect, want) << "preselect " << preselect;
   }
 }
 
 TEST_F(MenuTest, EscShouldLeaveWithoutChoiceUnlessSwitchedOff) {
   PaintVerticalMenu();
-  MenuPreselect = 2;
+  screen::MenuPreselect = 2;
   Outcome got = Run(kEsc, 10, 5, 21, 7);
   EXPECT_EQ(got.choice, 0);
   EXPECT_EQ(got.key, ' ');
   EXPECT_EQ(got.text, "");
   EXPECT_EQ(got.lastKey, 27);
-  EXPECT_EQ(MenuPreselect, 2);
+  EXPECT_EQ(screen::MenuPreselect, 2);
   EXPECT_EQ(Attr(10, 7), 0x1F) << "highlight removed";
 
-  MenuEscape = false;
+  screen::MenuEscape = false;
   got = Run(kEsc + "\r", 10, 5, 21, 7);
   EXPECT_EQ(got.choice, 2);
   EXPECT_EQ(got.lastKey, 13);
@@ -171,38 +171,38 @@ TEST_F(MenuTest, BarShouldMoveSidewaysAndEndOnTheOtherKeys) {
   };
   for (const auto& c : cases) {
     PaintBar();
-    MenuPreselect = 1;
+    screen::MenuPreselect = 1;
     Expect(c, Run(c.keys, 1, 24, 80, 24));
   }
 }
 
 TEST_F(MenuTest, BarEndedByAnArrowShouldKeepThePreselection) {
   PaintBar();
-  MenuPreselect = 2;
+  screen::MenuPreselect = 2;
   const Outcome got = Run(kRight + kDown, 1, 24, 80, 24);
   EXPECT_EQ(got.choice, 3);
   EXPECT_EQ(got.lastKey, 24);
-  EXPECT_EQ(MenuPreselect, 2);
+  EXPECT_EQ(screen::MenuPreselect, 2);
 }
 
 std::vector<char> gHookKeys;
 bool gCursorHiddenInHook = true;
 void RecordHook() {
-  gHookKeys.push_back(MenuKey);
-  MenuColor = 0x11;  // a hook may change it; the menu puts it back
+  gHookKeys.push_back(screen::MenuKey);
+  screen::MenuColor = 0x11;  // a hook may change it; the menu puts it back
   gCursorHiddenInHook = gCursorHiddenInHook && !plat::headless::CursorVisible();
 }
 
 TEST_F(MenuTest, HookShouldFollowTheHighlightAndSeeEveryKey) {
   PaintBar();
-  SetMenuHook(RecordHook);
-  MenuColor = 0x4F;
-  MenuPreselect = 1;
+  screen::SetMenuHook(RecordHook);
+  screen::MenuColor = 0x4F;
+  screen::MenuPreselect = 1;
   Run("q" + kRight + "e", 1, 24, 80, 24);
   EXPECT_EQ(gHookKeys, (std::vector<char>{'N', 'N', 'E', 'E'}));
-  EXPECT_EQ(MenuColor, 0x4F);
+  EXPECT_EQ(screen::MenuColor, 0x4F);
   EXPECT_TRUE(gCursorHiddenInHook);
-  EXPECT_EQ(MenuKey, 'E');
+  EXPECT_EQ(screen::MenuKey, 'E');
 }
 
 TEST_F(MenuTest, ShouldHighlightInMenuColorOrByInverting) {
@@ -219,9 +219,9 @@ TEST_F(MenuTest, ShouldHighlightInMenuColorOrByInverting) {
   };
   for (const auto& c : cases) {
     PaintBar();
-    MenuColor = c.menuColor;
-    MonoDisplay = c.mono;
-    MenuPreselect = 1;
+    screen::MenuColor = c.menuColor;
+    screen::MonoDisplay = c.mono;
+    screen::MenuPreselect = 1;
     Run(kRight + "\r", 1, 24, 80, 24);
     // "Ende" at 6-9: the highlight covers one blank on each side.
     for (int col = 5; col <= 10; ++col) EXPECT_EQ(Attr(col, 24), c.want) << c.what << " column " << col;
@@ -230,9 +230,9 @@ TEST_F(MenuTest, ShouldHighlightInMenuColorOrByInverting) {
   }
   // An item at the bar's left column gets no cell on its left.
   PaintBar();
-  MonoDisplay = false;
-  MenuColor = 0x4F;
-  MenuPreselect = 1;
+  screen::MonoDisplay = false;
+  screen::MenuColor = 0x4F;
+  screen::MenuPreselect = 1;
   Run("\r", 1, 24, 80, 24);
   EXPECT_EQ(Attr(1, 24), 0x4F);
   EXPECT_EQ(Attr(4, 24), 0x4F);
@@ -241,8 +241,8 @@ TEST_F(MenuTest, ShouldHighlightInMenuColorOrByInverting) {
 
 TEST_F(MenuTest, VerticalHighlightShouldCoverTheWholeRowOfTheRectangle) {
   PaintVerticalMenu();
-  MenuColor = 0x30;
-  MenuPreselect = 1;
+  screen::MenuColor = 0x30;
+  screen::MenuPreselect = 1;
   Run(kDown + "\r", 10, 5, 21, 7);
   for (int col = 10; col <= 21; ++col) EXPECT_EQ(Attr(col, 7), 0x30) << col;
   EXPECT_EQ(Attr(9, 7), 0x1F);
@@ -252,38 +252,38 @@ TEST_F(MenuTest, VerticalHighlightShouldCoverTheWholeRowOfTheRectangle) {
 
 TEST_F(MenuTest, RowsShouldBeStoredRowsUnlessMenuAtGivesScreenRows) {
   PaintVerticalMenu();
-  ShiftLibraryRows();
-  MenuPreselect = 1;
+  screen::ShiftLibraryRows();
+  screen::MenuPreselect = 1;
   const Outcome shifted = Run(kDown + "\r", 10, 6, 21, 8);  // stored rows: drawn one row higher
   EXPECT_EQ(shifted.text, "BETA");
-  MenuPreselect = 1;
+  screen::MenuPreselect = 1;
   Type(kDown + "\r");
-  MenuAt(10, 5, 21, 7, 15, 4);
-  EXPECT_EQ(MenuText, "BETA");
-  EXPECT_EQ(MenuColor, 0x4F);
+  screen::MenuAt(10, 5, 21, 7, 15, 4);
+  EXPECT_EQ(screen::MenuText, "BETA");
+  EXPECT_EQ(screen::MenuColor, 0x4F);
   EXPECT_EQ(Attr(12, 7), 0x4F);
 }
 
 TEST_F(MenuTest, ShouldReportAMenuWithoutItems) {
-  MenuChoice = 3;
-  MenuKey = 'X';
+  screen::MenuChoice = 3;
+  screen::MenuKey = 'X';
   Type("x");
-  RunMenu(10, 5, 30, 7);
+  screen::RunMenu(10, 5, 30, 7);
   EXPECT_EQ(PendingKeys(), 0u);
   EXPECT_NE(Row(1).find("Fehler # 254 FEHLER: Keine Menüwahl gefunden."), std::string::npos) << Row(1);
-  EXPECT_EQ(MenuChoice, 0);
-  EXPECT_EQ(MenuKey, ' ');
-  EXPECT_EQ(MenuText, "");
+  EXPECT_EQ(screen::MenuChoice, 0);
+  EXPECT_EQ(screen::MenuKey, ' ');
+  EXPECT_EQ(screen::MenuText, "");
 }
 
 uint8_t gFlagsInHook = 0;
 void RecordFlags() { gFlagsInHook = plat::KeyboardFlags(); }
 
 TEST_F(MenuTest, OldKeyboardShouldHaveNumLockOffWhileTheMenuRuns) {
-  EnhancedKeyboard = false;
+  screen::EnhancedKeyboard = false;
   plat::SetKeyboardFlags(0x31);  // Num Lock, Scroll Lock, right Shift
   PaintVerticalMenu();
-  SetMenuHook(RecordFlags);
+  screen::SetMenuHook(RecordFlags);
   Run("q\r", 10, 5, 21, 7);
   EXPECT_EQ(gFlagsInHook & 0x20, 0) << "Num Lock still on after a key";
   EXPECT_EQ(plat::KeyboardFlags(), 0x31) << "lock states not put back";
@@ -293,43 +293,43 @@ void OtherHook() {}
 
 TEST_F(MenuTest, PushAndPopShouldBringTheOuterMenuBack) {
   PaintBar();
-  SetMenuHook(OtherHook);
-  MenuPreselect = 1;
+  screen::SetMenuHook(OtherHook);
+  screen::MenuPreselect = 1;
   Run(kRight + "\r", 1, 24, 80, 24);  // outer: item 2
-  const uint8_t outerColor = MenuColor;
-  PushMenu();
-  EXPECT_EQ(MenuPreselect, 1);
-  EXPECT_EQ(MenuHook, nullptr);
+  const uint8_t outerColor = screen::MenuColor;
+  screen::PushMenu();
+  EXPECT_EQ(screen::MenuPreselect, 1);
+  EXPECT_EQ(screen::MenuHook, nullptr);
   for (int r = 10; r <= 14; ++r) Paint(30, r, std::string(1, static_cast<char>('A' + r - 10)) + "-Punkt", 0x1F);
-  MenuEscape = false;
-  MenuColor = 0x2F;
+  screen::MenuEscape = false;
+  screen::MenuColor = 0x2F;
   Run("d", 30, 10, 40, 14);  // nested: item 4
-  EXPECT_EQ(MenuChoice, 4);
-  PopMenu();
-  EXPECT_EQ(MenuDepth(), 0);
-  EXPECT_EQ(MenuChoice, 2);
-  EXPECT_EQ(MenuKey, 'E');
-  EXPECT_EQ(MenuText, "ENDE");
-  EXPECT_EQ(MenuPreselect, 2);
-  EXPECT_EQ(MenuHook, &OtherHook);
-  EXPECT_TRUE(MenuEscape);
-  EXPECT_EQ(MenuColor, outerColor);
+  EXPECT_EQ(screen::MenuChoice, 4);
+  screen::PopMenu();
+  EXPECT_EQ(screen::MenuDepth(), 0);
+  EXPECT_EQ(screen::MenuChoice, 2);
+  EXPECT_EQ(screen::MenuKey, 'E');
+  EXPECT_EQ(screen::MenuText, "ENDE");
+  EXPECT_EQ(screen::MenuPreselect, 2);
+  EXPECT_EQ(screen::MenuHook, &OtherHook);
+  EXPECT_TRUE(screen::MenuEscape);
+  EXPECT_EQ(screen::MenuColor, outerColor);
 }
 
 TEST_F(MenuTest, ShouldReportAnEmptyStackAndMissingMemory) {
-  MenuChoice = 5;
+  screen::MenuChoice = 5;
   Type("x");
-  PopMenu();
+  screen::PopMenu();
   EXPECT_EQ(PendingKeys(), 0u);
   EXPECT_NE(Row(1).find("Fehler # 218 Leeres Menü Stack [PopMenu]"), std::string::npos) << Row(1);
-  EXPECT_EQ(MenuChoice, 5);
+  EXPECT_EQ(screen::MenuChoice, 5);
 
   plat::SetMemoryBudget(100);
   Type("x");
-  PushMenu();
+  screen::PushMenu();
   EXPECT_EQ(PendingKeys(), 0u);
   EXPECT_NE(Row(1).find("Fehler # 217 Arbeitsspeicher ungenügend [PushMenu]"), std::string::npos) << Row(1);
-  EXPECT_EQ(MenuDepth(), 0);
+  EXPECT_EQ(screen::MenuDepth(), 0);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ Snapshot Take() {
                   plat::WhereX(),
                   plat::WhereY(),
                   plat::TextAttr(),
-                  SayColor,
-                  GetColor};
+                  textui::SayColor,
+                  textui::GetColor};
 }
 
 std::string Repeat(std::string_view s, int n) {
@@ -45,8 +45,8 @@ class MessagesTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    StartWindows();
-    StartMessageBoxes();
+    screen::StartWindows();
+    screen::StartMessageBoxes();
     // A screen that a box must give back: dots in yellow on blue.
     uint8_t* mem = plat::VideoMemory();
     for (int i = 0; i < plat::kScreenBytes; i += 2) {
@@ -64,7 +64,7 @@ class MessagesTest : public qxtest::TempDirTest {
       if (shown != nullptr) *shown = plat::headless::Screen();
     });
     plat::headless::Type(typed);
-    return MessageBox(text, keys);
+    return screen::MessageBox(text, keys);
   }
 };
 
@@ -121,14 +121,14 @@ TEST_F(MessagesTest, ShouldLayOutCentredLinesAndGiveTheScreenBack) {
       // More lines than the screen holds: the first 23 fill it.
       {thirtyLines, 255, 1, 40, 1, std::vector<std::string>(23, "x")},
   };
-  SetMessageColors(7, 5, 15, 5);
+  screen::SetMessageColors(7, 5, 15, 5);
   for (const LayoutCase& c : cases) {
-    MsgTopRow = c.topRow;
+    screen::MsgTopRow = c.topRow;
     const Snapshot before = Take();
     // The layout is read while the box waits for its key.
     plat::headless::Then([&c] { ExpectLayout(c); });
     plat::headless::Type("q");
-    EXPECT_EQ(MessageBox(c.text, ""), 'Q');
+    EXPECT_EQ(screen::MessageBox(c.text, ""), 'Q');
     EXPECT_TRUE(Take() == before) << "screen, colours or cursor not given back for " << c.text;
   }
 }
@@ -137,13 +137,13 @@ TEST_F(MessagesTest, ShouldHideTheCursorWhileWaiting) {
   bool visible = true;
   plat::headless::Then([&visible] { visible = plat::headless::CursorVisible(); });
   plat::headless::Type("x");
-  MessageBox("Hallo", "");
+  screen::MessageBox("Hallo", "");
   EXPECT_FALSE(visible);
   EXPECT_TRUE(plat::headless::CursorVisible());
 }
 
 TEST_F(MessagesTest, ShouldDrawTheShadowAndGiveItBack) {
-  MsgStyle = 0x82;
+  screen::MsgStyle = 0x82;
   const Snapshot before = Take();
   plat::headless::Then([] {
     // "Hallo": w 5, text column 38, box 36..44 on rows 12..14.
@@ -155,7 +155,7 @@ TEST_F(MessagesTest, ShouldDrawTheShadowAndGiveItBack) {
     EXPECT_EQ(Attr(38, 15), 0x08);
   });
   plat::headless::Type("x");
-  MessageBox("Hallo", "");
+  screen::MessageBox("Hallo", "");
   EXPECT_TRUE(Take() == before);
 }
 
@@ -188,7 +188,7 @@ TEST_F(MessagesTest, ShouldAcceptOnlyTheKeysOfItsSet) {
   };
   for (const KeyCase& c : cases) {
     plat::headless::Type(c.typed);
-    const char answer = MessageBox("Weitersuchen ? [j/N]", c.keys);
+    const char answer = screen::MessageBox("Weitersuchen ? [j/N]", c.keys);
     EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(answer)), static_cast<uint8_t>(c.answer))
         << "keys \"" << c.keys << "\" typed \"" << c.typed << "\"";
     EXPECT_EQ(plat::headless::PendingKeys(), c.left) << "typed \"" << c.typed << "\"";
@@ -199,82 +199,82 @@ TEST_F(MessagesTest, ShouldAcceptOnlyTheKeysOfItsSet) {
 
 TEST_F(MessagesTest, AnEmptyTextShouldReturnAtOnce) {
   const Snapshot before = Take();
-  EXPECT_EQ(MessageBox("CENTERTEXT", ""), 0);
-  EXPECT_EQ(MessageBox("", "jn"), 0);
+  EXPECT_EQ(screen::MessageBox("CENTERTEXT", ""), 0);
+  EXPECT_EQ(screen::MessageBox("", "jn"), 0);
   EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
   EXPECT_TRUE(Take() == before);
 }
 
 TEST_F(MessagesTest, ATimeoutShouldCloseTheBoxWithoutAKey) {
   const Snapshot before = Take();
-  EXPECT_EQ(MessageBox("Bitte warten TIMEOUT=3 ...", "jn"), 0);
+  EXPECT_EQ(screen::MessageBox("Bitte warten TIMEOUT=3 ...", "jn"), 0);
   EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
   EXPECT_TRUE(Take() == before);
 
   plat::headless::Type("j");
-  EXPECT_EQ(MessageBox("TIMEOUT=3 Bitte warten", "jn"), 'J');
+  EXPECT_EQ(screen::MessageBox("TIMEOUT=3 Bitte warten", "jn"), 'J');
 }
 
 // ---- Boxes left open --------------------------------------------------------
 
 TEST_F(MessagesTest, NoWaitShouldLeaveTheBoxUntilCloseMessage) {
   const Snapshot before = Take();
-  EXPECT_EQ(MessageBox("Index 1 wird erstellt .. ", std::string(1, MsgNoWait)), 0);
+  EXPECT_EQ(screen::MessageBox("Index 1 wird erstellt .. ", std::string(1, screen::MsgNoWait)), 0);
   EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
-  EXPECT_TRUE(MsgOpen);
+  EXPECT_TRUE(screen::MsgOpen);
   // One line of 25 characters: column 28, row 13.
   EXPECT_EQ(Text(28, 13, 25), "Index 1 wird erstellt .. ");
   EXPECT_TRUE(plat::headless::CursorVisible());
   EXPECT_EQ(plat::CursorShape(), before.shape);
 
-  CloseMessage();
-  EXPECT_FALSE(MsgOpen);
+  screen::CloseMessage();
+  EXPECT_FALSE(screen::MsgOpen);
   EXPECT_TRUE(Take() == before);
-  CloseMessage();  // nothing open: nothing happens
+  screen::CloseMessage();  // nothing open: nothing happens
   EXPECT_TRUE(Take() == before);
-  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
 }
 
 TEST_F(MessagesTest, NoWaitHiddenShouldKeepTheCursorHiddenUntilClosed) {
   const Snapshot before = Take();
-  MessageBox("Escape-Taste bricht Druckvorgang ab.", std::string(1, MsgNoWaitHidden));
+  screen::MessageBox("Escape-Taste bricht Druckvorgang ab.", std::string(1, screen::MsgNoWaitHidden));
   EXPECT_FALSE(plat::headless::CursorVisible());
-  CloseMessage();
+  screen::CloseMessage();
   EXPECT_TRUE(Take() == before);
 }
 
 TEST_F(MessagesTest, TheNextBoxShouldCloseAnOpenOne) {
   const Snapshot before = Take();
-  MessageBox("Erste Meldung", std::string(1, MsgNoWaitHidden));
+  screen::MessageBox("Erste Meldung", std::string(1, screen::MsgNoWaitHidden));
   std::string shown;
   Ask("Zweite", "", "x", &shown);
   EXPECT_EQ(shown.find("Erste"), std::string::npos);
-  EXPECT_FALSE(MsgOpen);
+  EXPECT_FALSE(screen::MsgOpen);
   EXPECT_TRUE(Take() == before);
-  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
 }
 
 // ---- Settings ---------------------------------------------------------------
 
 TEST_F(MessagesTest, SettingsShouldFollowRowColumnModeAndTheScaleWord) {
-  SetMessageBox(5, 2, "Titel");
-  EXPECT_EQ(MsgTopRow, 5);
-  SetRowColMode(1);
-  SetMessageBox(5, 130, "");
-  EXPECT_EQ(MsgTopRow, 6);
-  SetMessageBox(255, 130, "");
-  EXPECT_EQ(MsgTopRow, 255);
-  SetProgressBox(11, 9, 13, 69, 65, "  Drucken withScale ");
-  EXPECT_TRUE(ProgressScale);
-  EXPECT_EQ(ProgressTitle, "Drucken");
-  EXPECT_EQ(ProgressBox.Left, 10);
-  EXPECT_EQ(ProgressBox.Top, 12);
-  EXPECT_EQ(ProgressBox.Right, 70);
-  EXPECT_EQ(ProgressBox.Bottom, 14);
-  SetRowColMode(0);
-  SetProgressBox(10, 12, 70, 14, 1, "Liste");
-  EXPECT_FALSE(ProgressScale);
-  EXPECT_EQ(ProgressTitle, "Liste");
+  screen::SetMessageBox(5, 2, "Titel");
+  EXPECT_EQ(screen::MsgTopRow, 5);
+  textui::SetRowColMode(1);
+  screen::SetMessageBox(5, 130, "");
+  EXPECT_EQ(screen::MsgTopRow, 6);
+  screen::SetMessageBox(255, 130, "");
+  EXPECT_EQ(screen::MsgTopRow, 255);
+  screen::SetProgressBox(11, 9, 13, 69, 65, "  Drucken withScale ");
+  EXPECT_TRUE(screen::ProgressScale);
+  EXPECT_EQ(screen::ProgressTitle, "Drucken");
+  EXPECT_EQ(screen::ProgressBox.Left, 10);
+  EXPECT_EQ(screen::ProgressBox.Top, 12);
+  EXPECT_EQ(screen::ProgressBox.Right, 70);
+  EXPECT_EQ(screen::ProgressBox.Bottom, 14);
+  textui::SetRowColMode(0);
+  screen::SetProgressBox(10, 12, 70, 14, 1, "Liste");
+  EXPECT_FALSE(screen::ProgressScale);
+  EXPECT_EQ(screen::ProgressTitle, "Liste");
 }
 
 // ---- Progress box -------------------------------------------------------------
@@ -299,7 +299,7 @@ TEST_F(MessagesTest, ShouldChooseTheScaleByTheInnerWidth) {
     std::string expected = c.scale;
     for (char& ch : expected)
       if (ch == '.') ch = static_cast<char>(0xF9);
-    EXPECT_EQ(ProgressScaleText(c.w), expected) << "w " << c.w;
+    EXPECT_EQ(screen::ProgressScaleText(c.w), expected) << "w " << c.w;
   }
 }
 
@@ -310,12 +310,12 @@ class ProgressTest : public MessagesTest {
 };
 
 TEST_F(ProgressTest, TheApplicationsBoxShouldGrowInHalfCellsUnderItsScale) {
-  SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
-  SetProgressColors(7, 4, 0, 4);
+  screen::SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
+  screen::SetProgressColors(7, 4, 0, 4);
   const Snapshot before = Take();
-  StartProgressAt("QXMODELL", 1, 105);  // 104 steps: one per record
-  ASSERT_EQ(ProgressFilled(), 0);
-  EXPECT_EQ(ReadProgress, &ProgressStep);
+  screen::StartProgressAt("QXMODELL", 1, 105);  // 104 steps: one per record
+  ASSERT_EQ(screen::ProgressFilled(), 0);
+  EXPECT_EQ(table::ReadProgress, &screen::ProgressStep);
   // Inner width 59 selects the 53-character scale; the box grows a row for it.
   EXPECT_EQ(Text(14, 14, 53), "0∙∙∙10∙∙∙20∙∙∙30∙∙∙40∙∙∙50∙∙∙60∙∙∙70∙∙∙80∙∙∙90∙∙∙100%");
   EXPECT_EQ(Text(10, 15, 1), "└");
@@ -336,9 +336,9 @@ TEST_F(ProgressTest, TheApplicationsBoxShouldGrowInHalfCellsUnderItsScale) {
   };
   int32_t recNo = 2;
   for (const Point& p : points) {
-    for (; recNo < p.recNo; ++recNo) ProgressStepAt(recNo);
-    ProgressStepAt(p.recNo);
-    EXPECT_EQ(ProgressFilled(), p.filled) << "record " << p.recNo;
+    for (; recNo < p.recNo; ++recNo) screen::ProgressStepAt(recNo);
+    screen::ProgressStepAt(p.recNo);
+    EXPECT_EQ(screen::ProgressFilled(), p.filled) << "record " << p.recNo;
     std::string bar = p.bar;
     bar += std::string(static_cast<std::size_t>(53 - (p.filled / 2 + 1)), ' ');
     EXPECT_EQ(Bar(14, 13, 53), bar) << "record " << p.recNo;
@@ -346,26 +346,26 @@ TEST_F(ProgressTest, TheApplicationsBoxShouldGrowInHalfCellsUnderItsScale) {
   }
   EXPECT_EQ(Text(67, 13, 4), "   │") << "the bar stays inside its area";
 
-  StopProgress();
-  EXPECT_EQ(ReadProgress, nullptr);
-  EXPECT_EQ(ProgressFilled(), -1);
+  screen::StopProgress();
+  EXPECT_EQ(table::ReadProgress, nullptr);
+  EXPECT_EQ(screen::ProgressFilled(), -1);
   EXPECT_TRUE(Take() == before);
 }
 
 TEST_F(ProgressTest, ABarOfCharactersShouldRoundItsSteps) {
-  SetProgressBox(10, 5, 30, 8, 1, "Zählen"_cp);
-  ProgressChar = '#';
-  SetProgressColors(15, 1, 7, 0);
-  StartProgressAt("T", 1, 3);  // 19 steps over 2 further records
-  ProgressStepAt(2);           // 19 / 2 = 9.5 rounds to 10
-  EXPECT_EQ(ProgressFilled(), 10);
+  screen::SetProgressBox(10, 5, 30, 8, 1, "Zählen"_cp);
+  screen::ProgressChar = '#';
+  screen::SetProgressColors(15, 1, 7, 0);
+  screen::StartProgressAt("T", 1, 3);  // 19 steps over 2 further records
+  screen::ProgressStepAt(2);           // 19 / 2 = 9.5 rounds to 10
+  EXPECT_EQ(screen::ProgressFilled(), 10);
   for (int row = 6; row <= 7; ++row)
     EXPECT_EQ(Text(11, row, 19), std::string(11, '#') + std::string(8, ' ')) << row;
   EXPECT_EQ(Attr(11, 6), 0x1F);
-  ProgressStepAt(3);
-  EXPECT_EQ(ProgressFilled(), 19);
+  screen::ProgressStepAt(3);
+  EXPECT_EQ(screen::ProgressFilled(), 19);
   EXPECT_EQ(Text(11, 6, 20), std::string(19, '#') + "│");
-  StopProgress();
+  screen::StopProgress();
 }
 
 // A table file of one field NAME C(5) with `records` live records.
@@ -390,27 +390,27 @@ void WriteTable(const std::string& name, int records) {
 TEST_F(ProgressTest, ShouldFollowTheRecordReadsOfTheWatchedTableOnly) {
   WriteTable("PROG.DBF", 6);
   WriteTable("ANDERE.DBF", 6);
-  StartTableEngine();
-  HaltOnError = false;
-  Select(2);
-  USE("ANDERE", nullptr, 0);
-  Select(1);
-  USE("PROG", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  GoTop();
+  table::StartTableEngine();
+  core::HaltOnError = false;
+  table::Select(2);
+  table::USE("ANDERE", nullptr, 0);
+  table::Select(1);
+  table::USE("PROG", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::GoTop();
   const Snapshot before = Take();
 
-  StartProgress();
-  ASSERT_EQ(ProgressFilled(), 0);
-  Select(2);
-  for (GoTop(); !dEOF(); SKIP(1)) {
+  screen::StartProgress();
+  ASSERT_EQ(screen::ProgressFilled(), 0);
+  table::Select(2);
+  for (table::GoTop(); !table::dEOF(); table::SKIP(1)) {
   }
-  EXPECT_EQ(ProgressFilled(), 0) << "reads in another table leave the bar";
+  EXPECT_EQ(screen::ProgressFilled(), 0) << "reads in another table leave the bar";
 
-  Select(1);
+  table::Select(1);
   std::vector<int> filled;
-  for (; !dEOF(); SKIP(1)) filled.push_back(ProgressFilled());
-  filled.push_back(ProgressFilled());
+  for (; !table::dEOF(); table::SKIP(1)) filled.push_back(screen::ProgressFilled());
+  filled.push_back(screen::ProgressFilled());
   // 118 half cells over 5 further records: round(k * 118 / 5).
   const std::vector<int> steps = {0, 24, 47, 71, 94, 118};
   EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end()));
@@ -418,20 +418,20 @@ TEST_F(ProgressTest, ShouldFollowTheRecordReadsOfTheWatchedTableOnly) {
     EXPECT_NE(std::find(steps.begin(), steps.end(), f), steps.end()) << "filled " << f;
   EXPECT_GE(filled.back(), 94);
 
-  StopProgress();
-  EXPECT_EQ(ReadProgress, nullptr);
+  screen::StopProgress();
+  EXPECT_EQ(table::ReadProgress, nullptr);
   EXPECT_TRUE(Take() == before);
 }
 
 TEST_F(ProgressTest, ShouldDoNothingForFewerThanTwoRecordsOrWithoutATable) {
   const Snapshot before = Take();
-  StartProgressAt("T", 1, 1);
-  EXPECT_EQ(ProgressFilled(), -1);
-  EXPECT_EQ(ReadProgress, nullptr);
-  StartProgress();  // no table open
-  EXPECT_EQ(ProgressFilled(), -1);
-  ProgressStep();
-  StopProgress();
+  screen::StartProgressAt("T", 1, 1);
+  EXPECT_EQ(screen::ProgressFilled(), -1);
+  EXPECT_EQ(table::ReadProgress, nullptr);
+  screen::StartProgress();  // no table open
+  EXPECT_EQ(screen::ProgressFilled(), -1);
+  screen::ProgressStep();
+  screen::StopProgress();
   EXPECT_TRUE(Take() == before);
 }
 

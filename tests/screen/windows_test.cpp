@@ -38,7 +38,7 @@ class WindowsTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    StartWindows();
+    screen::StartWindows();
     FillPattern(0);
   }
 
@@ -55,34 +55,34 @@ class WindowsTest : public qxtest::TempDirTest {
 
 TEST_F(WindowsTest, ShouldRestoreTheWholeScreenFromOnePush) {
   const Cells before = ScreenCells();
-  WindowEntry entry;
-  SaveRegion(entry, 1, 1, 80, 25);
+  screen::WindowEntry entry;
+  screen::SaveRegion(entry, 1, 1, 80, 25);
   EXPECT_EQ(entry.CopySize, 4000);
 
-  PushWindow(1, 1, 80, 25);
-  ASSERT_EQ(WindowDepth(), 1u);
+  screen::PushWindow(1, 1, 80, 25);
+  ASSERT_EQ(screen::WindowDepth(), 1u);
   FillPattern(99);
-  PopWindow();
+  screen::PopWindow();
   EXPECT_EQ(ScreenCells(), before);
-  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
 }
 
 TEST_F(WindowsTest, ShouldRestoreNestedWindowsInReverseOrderAndNoticeAnEmptyStack) {
   const Cells s0 = ScreenCells();
-  PushWindow(5, 3, 40, 12);
+  screen::PushWindow(5, 3, 40, 12);
   FillPattern(50);
   const Cells s1 = ScreenCells();
-  PushWindow(30, 10, 70, 20);
+  screen::PushWindow(30, 10, 70, 20);
   FillPattern(120);
 
-  PopWindow();
+  screen::PopWindow();
   // Only the inner rectangle comes back: the rest keeps the third pattern.
   ExpectRegionIs(s1, 30, 10, 70, 20);
   std::memcpy(plat::VideoMemory(), s1.data(), s1.size());
-  PopWindow();
+  screen::PopWindow();
   ExpectRegionIs(s0, 5, 3, 40, 12);
 
-  const std::string notice = NoticeOf(PopWindow);
+  const std::string notice = NoticeOf(screen::PopWindow);
   EXPECT_EQ(notice.rfind("Fehler # 218 Empty Window Stack [PopWindow] Taste drücken...", 0), 0u)
       << notice;
 }
@@ -92,8 +92,8 @@ TEST_F(WindowsTest, ShouldSaveTheTextWindowWhenAnyCornerIs255) {
   for (int which = 0; which < 4; ++which) {
     uint8_t v[4] = {1, 1, 1, 1};
     v[which] = 255;
-    WindowEntry entry;
-    SaveRegion(entry, v[0], v[1], v[2], v[3]);
+    screen::WindowEntry entry;
+    screen::SaveRegion(entry, v[0], v[1], v[2], v[3]);
     EXPECT_EQ(entry.Left, 5) << "255 at " << which;
     EXPECT_EQ(entry.Top, 3) << "255 at " << which;
     EXPECT_EQ(entry.Right, 20) << "255 at " << which;
@@ -103,24 +103,24 @@ TEST_F(WindowsTest, ShouldSaveTheTextWindowWhenAnyCornerIs255) {
 }
 
 TEST_F(WindowsTest, DiscardWindowsShouldKeepTheScreenAndEmptyTheStack) {
-  PushWindow(1, 1, 80, 25);
-  PushWindow(10, 10, 20, 12);
+  screen::PushWindow(1, 1, 80, 25);
+  screen::PushWindow(10, 10, 20, 12);
   FillPattern(77);
   const Cells drawn = ScreenCells();
 
-  DiscardWindows();
+  screen::DiscardWindows();
   EXPECT_EQ(ScreenCells(), drawn);
-  EXPECT_EQ(WindowDepth(), 0u);
-  const std::string notice = NoticeOf(PopWindow);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
+  const std::string notice = NoticeOf(screen::PopWindow);
   EXPECT_EQ(notice.rfind("Fehler # 218", 0), 0u) << notice;
 }
 
 TEST_F(WindowsTest, RestoreAtShouldMoveTheRectangleOnce) {
   const Cells before = ScreenCells();
-  WindowEntry entry;
-  SaveRegion(entry, 1, 1, 20, 3);
-  RestoreAt = RestorePosition{10, 5};
-  RestoreRegion(entry);
+  screen::WindowEntry entry;
+  screen::SaveRegion(entry, 1, 1, 20, 3);
+  screen::RestoreAt = screen::RestorePosition{10, 5};
+  screen::RestoreRegion(entry);
 
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 20; ++col) {
@@ -131,8 +131,8 @@ TEST_F(WindowsTest, RestoreAtShouldMoveTheRectangleOnce) {
     }
   EXPECT_EQ(plat::VideoMemory()[(4 * 80 + 29) * 2], before[(4 * 80 + 29) * 2])
       << "column 30 untouched";
-  EXPECT_EQ(RestoreAt.Col, 255);
-  EXPECT_EQ(RestoreAt.Row, 255);
+  EXPECT_EQ(screen::RestoreAt.Col, 255);
+  EXPECT_EQ(screen::RestoreAt.Row, 255);
   EXPECT_EQ(entry.Left, 10);
   EXPECT_EQ(entry.Bottom, 7);
   EXPECT_EQ(entry.CopySize, 0);
@@ -141,10 +141,10 @@ TEST_F(WindowsTest, RestoreAtShouldMoveTheRectangleOnce) {
 
 TEST_F(WindowsTest, RestoreAtNearTheEdgeShouldWriteOnlyWhatIsOnTheScreen) {
   const Cells before = ScreenCells();
-  WindowEntry entry;
-  SaveRegion(entry, 1, 1, 20, 3);
-  RestoreAt = RestorePosition{70, 24};
-  RestoreRegion(entry);
+  screen::WindowEntry entry;
+  screen::SaveRegion(entry, 1, 1, 20, 3);
+  screen::RestoreAt = screen::RestorePosition{70, 24};
+  screen::RestoreRegion(entry);
   EXPECT_EQ(plat::VideoMemory()[(23 * 80 + 79) * 2],
             before[10 * 2]);  // col 80, row 24 holds saved column 11
   EXPECT_EQ(plat::VideoMemory()[(24 * 80 + 69) * 2], before[80 * 2]);  // col 70, row 25
@@ -152,31 +152,31 @@ TEST_F(WindowsTest, RestoreAtNearTheEdgeShouldWriteOnlyWhatIsOnTheScreen) {
 
 TEST_F(WindowsTest, ShouldSaveOnlyThePartOnTheScreen) {
   const Cells before = ScreenCells();
-  WindowEntry entry;
-  SaveRegion(entry, 70, 20, 85, 27);
+  screen::WindowEntry entry;
+  screen::SaveRegion(entry, 70, 20, 85, 27);
   EXPECT_EQ(entry.Right, 80);
   EXPECT_EQ(entry.Bottom, 25);
   EXPECT_EQ(entry.CopySize, 11 * 6 * 2);
   FillPattern(33);
-  RestoreRegion(entry);
+  screen::RestoreRegion(entry);
   EXPECT_EQ(plat::VideoMemory()[(24 * 80 + 79) * 2], before[(24 * 80 + 79) * 2]);
 }
 
 TEST_F(WindowsTest, PushWindowShortOfMemoryShouldPushNothing) {
   plat::SetMemoryBudget(10);
-  const std::string notice = NoticeOf([] { PushWindow(1, 1, 10, 10); });
+  const std::string notice = NoticeOf([] { screen::PushWindow(1, 1, 10, 10); });
   EXPECT_EQ(notice.rfind("Fehler # 217 Arbeitsspeicher ungenügend [PushWindow]", 0), 0u) << notice;
-  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
 
   // Room for the entry but not for the copy: silently nothing.
   plat::SetMemoryBudget(100);
   FillPattern(0);
   const Cells before = ScreenCells();
-  PushWindow(1, 1, 80, 25);
-  EXPECT_EQ(WindowDepth(), 0u);
+  screen::PushWindow(1, 1, 80, 25);
+  EXPECT_EQ(screen::WindowDepth(), 0u);
   EXPECT_EQ(ScreenCells(), before);
-  WindowEntry entry;
-  SaveRegion(entry, 1, 1, 80, 25);
+  screen::WindowEntry entry;
+  screen::SaveRegion(entry, 1, 1, 80, 25);
   EXPECT_EQ(entry.CopySize, 0);
 }
 
@@ -195,37 +195,37 @@ TEST_F(WindowsTest, ShouldHideAndRestoreTheCursorShape) {
   for (const Case& c : cases) {
     plat::SetMonochrome(c.mono);
     plat::SetCursorShape(c.shape);
-    HideCursor();
+    screen::HideCursor();
     EXPECT_FALSE(plat::headless::CursorVisible());
-    HideCursor();  // already hidden: the first shape stays remembered
-    RestoreCursor();
+    screen::HideCursor();  // already hidden: the first shape stays remembered
+    screen::RestoreCursor();
     EXPECT_EQ(plat::CursorShape(), c.restored) << "mono " << c.mono << " shape " << c.shape;
   }
 }
 
 TEST_F(WindowsTest, ShouldAnswerForTheDisplay) {
-  EXPECT_EQ(AdapterClass(), 0x0500);
-  EXPECT_TRUE(IsColorDisplay());
-  EXPECT_EQ(VideoMode(), 3);
+  EXPECT_EQ(screen::AdapterClass(), 0x0500);
+  EXPECT_TRUE(screen::IsColorDisplay());
+  EXPECT_EQ(screen::VideoMode(), 3);
   plat::SetMonochrome(true);
-  EXPECT_EQ(AdapterClass(), 0x0501);
-  EXPECT_FALSE(IsColorDisplay());
-  EXPECT_EQ(VideoMode(), 7);
-  StartWindows();
-  EXPECT_FALSE(WinSnowWait);
-  EXPECT_FALSE(WinShadow);
-  EXPECT_EQ(WinScreen, plat::VideoMemory());
+  EXPECT_EQ(screen::AdapterClass(), 0x0501);
+  EXPECT_FALSE(screen::IsColorDisplay());
+  EXPECT_EQ(screen::VideoMode(), 7);
+  screen::StartWindows();
+  EXPECT_FALSE(screen::WinSnowWait);
+  EXPECT_FALSE(screen::WinShadow);
+  EXPECT_EQ(screen::WinScreen, plat::VideoMemory());
 }
 
 TEST_F(WindowsTest, ShouldReportTheAbsoluteCursorPosition) {
   plat::Window(11, 6, 60, 20);
   plat::GotoXY(3, 4);
-  EXPECT_EQ(CursorColumn(), 13);
-  EXPECT_EQ(CursorRow(), 9);
+  EXPECT_EQ(screen::CursorColumn(), 13);
+  EXPECT_EQ(screen::CursorRow(), 9);
 }
 
 TEST_F(WindowsTest, FillAttrShouldStopAtTheEndOfTheScreen) {
-  FillAttr(10, 25, 75, 0x1F);
+  screen::FillAttr(10, 25, 75, 0x1F);
   for (int col = 75; col <= 80; ++col) EXPECT_EQ(plat::headless::Attr(col, 25), 0x1F) << col;
   EXPECT_NE(plat::headless::Attr(74, 25), 0x1F);
 }

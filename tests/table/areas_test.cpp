@@ -18,108 +18,108 @@ class AreasTest : public TableTest {};
 TEST_F(AreasTest, ShouldOpenWithAliasWhateverTheCaseAndBlanks) {
   WriteLetters("QXMODELL.DBF", 2);
   LettersRecord rec{};
-  USE("   qxmodell   alias    m1  ", &rec, sizeof rec);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(CurrentAlias(), "M1");
-  EXPECT_EQ(CurrentDbf(), plat::FullPath("QXMODELL") + ".DBF");
+  table::USE("   qxmodell   alias    m1  ", &rec, sizeof rec);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::CurrentAlias(), "M1");
+  EXPECT_EQ(table::CurrentDbf(), plat::FullPath("QXMODELL") + ".DBF");
   EXPECT_EQ(rec.name.str(), "R1   ");  // USE went to the top
-  EXPECT_EQ(RecNo(), 1);
+  EXPECT_EQ(table::RecNo(), 1);
 
-  USE("qxmodell", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(CurrentAlias(), "QXMODELL");
+  table::USE("qxmodell", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::CurrentAlias(), "QXMODELL");
   // The engine's own field record has the required size.
-  EXPECT_EQ(CurrentWorkArea()->FieldBufferSize, 7);
-  EXPECT_TRUE(CurrentWorkArea()->OwnsFieldBuffer);
+  EXPECT_EQ(table::CurrentWorkArea()->FieldBufferSize, 7);
+  EXPECT_TRUE(table::CurrentWorkArea()->OwnsFieldBuffer);
 
-  USE("qxmodell.dbf alias langername_x", nullptr, 0);  // an alias keeps 10 characters
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(CurrentAlias(), "LANGERNAME");
-  EXPECT_EQ(CurrentDbf(), plat::FullPath("QXMODELL") + ".DBF");
+  table::USE("qxmodell.dbf alias langername_x", nullptr, 0);  // an alias keeps 10 characters
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::CurrentAlias(), "LANGERNAME");
+  EXPECT_EQ(table::CurrentDbf(), plat::FullPath("QXMODELL") + ".DBF");
 }
 
 TEST_F(AreasTest, ShouldTakeTheAliasFromTheNameWithoutDirectoryOrExtension) {
   std::filesystem::create_directory("daten.alt");
   WriteLetters("daten.alt/KUNDEN.TMP", 1);
-  USE("daten.alt\\kunden.tmp", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(CurrentAlias(), "KUNDEN");
-  EXPECT_EQ(CurrentDbf(), plat::FullPath("DATEN.ALT/KUNDEN.TMP"));
+  table::USE("daten.alt\\kunden.tmp", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::CurrentAlias(), "KUNDEN");
+  EXPECT_EQ(table::CurrentDbf(), plat::FullPath("DATEN.ALT/KUNDEN.TMP"));
 }
 
 TEST_F(AreasTest, ShouldKeepALongFullPathWhole) {
   std::string dir = std::string(70, 'd');
   std::filesystem::create_directory(dir);
   WriteLetters(dir + "/LANG.DBF", 1);
-  USE(dir + "/lang", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_GT(CurrentDbf().size(), 64u);
-  EXPECT_EQ(RecCount(), 1);
+  table::USE(dir + "/lang", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_GT(table::CurrentDbf().size(), 64u);
+  EXPECT_EQ(table::RecCount(), 1);
 }
 
 TEST_F(AreasTest, ShouldOnlyCloseTheAreaOnAnEmptyCommand) {
   WriteLetters("A.DBF", 1);
-  USE("A", nullptr, 0);
-  ASSERT_NE(CurrentWorkArea(), nullptr);
-  USE("   ", nullptr, 0);
-  EXPECT_EQ(ErrorNr, 0);
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
-  EXPECT_EQ(CurrentAlias(), "");
-  EXPECT_EQ(CurrentDbf(), "");
+  table::USE("A", nullptr, 0);
+  ASSERT_NE(table::CurrentWorkArea(), nullptr);
+  table::USE("   ", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 0);
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
+  EXPECT_EQ(table::CurrentAlias(), "");
+  EXPECT_EQ(table::CurrentDbf(), "");
 }
 
 TEST_F(AreasTest, ShouldRefuseTheSameFileTwiceAndAnAliasUsedElsewhere) {
   WriteLetters("A.DBF", 1);
   WriteLetters("B.DBF", 1);
-  USE("A", nullptr, 0);
-  Select(2);
-  USE("a.dbf", nullptr, 0);
-  EXPECT_EQ(ErrorNr, 214);
-  EXPECT_EQ(ErrorText, "Datei: " + plat::FullPath("A.DBF") + " bereits benützt. [USE]"_cp);
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
+  table::USE("A", nullptr, 0);
+  table::Select(2);
+  table::USE("a.dbf", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 214);
+  EXPECT_EQ(core::ErrorText, "Datei: " + plat::FullPath("A.DBF") + " bereits benützt. [USE]"_cp);
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
 
-  USE("B ALIAS A", nullptr, 0);
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Alias Name \"A\" bereits benützt. [USE]"_cp);
-  ASSERT_NE(CurrentWorkArea(), nullptr);  // filled, stays until closed
-  CloseArea();
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
+  table::USE("B ALIAS A", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Alias Name \"A\" bereits benützt. [USE]"_cp);
+  ASSERT_NE(table::CurrentWorkArea(), nullptr);  // filled, stays until closed
+  table::CloseArea();
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
 }
 
 TEST_F(AreasTest, ShouldRefuseAFieldRecordOfTheWrongSize) {
   WriteLetters("A.DBF", 1);
   uint8_t small[6] = {};
-  USE("A", small, sizeof small);
-  EXPECT_EQ(ErrorNr, 216);
-  EXPECT_EQ(ErrorText, "Ungleiche Puffer- und Datensatzgröße der Datenbank: "_cp + plat::FullPath("A.DBF") +
+  table::USE("A", small, sizeof small);
+  EXPECT_EQ(core::ErrorNr, 216);
+  EXPECT_EQ(core::ErrorText, "Ungleiche Puffer- und Datensatzgröße der Datenbank: "_cp + plat::FullPath("A.DBF") +
                            " [USE]\n\rRecord Size=7, Buffer Size=6");
-  EXPECT_EQ(CurrentWorkArea(), nullptr);  // the table was closed again
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);  // the table was closed again
 
-  USE("A", small, 0);
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Puffer ist NIL oder Größe ist Null beim Öffnen von A [USE]"_cp);
-  USE("A", nullptr, 7);
-  EXPECT_EQ(ErrorNr, 220);
+  table::USE("A", small, 0);
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Puffer ist NIL oder Größe ist Null beim Öffnen von A [USE]"_cp);
+  table::USE("A", nullptr, 7);
+  EXPECT_EQ(core::ErrorNr, 220);
 }
 
 TEST_F(AreasTest, ShouldReportMemoryShortageForTheAreaAndTheFieldRecord) {
   WriteLetters("A.DBF", 1);
-  plat::SetMemoryBudget(static_cast<int64_t>(sizeof(WorkArea)) - 1);
-  USE("A", nullptr, 0);
-  EXPECT_EQ(ErrorNr, 217);
-  EXPECT_EQ(ErrorText, "[USE(A,<@Buffer>,<size>)]");
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
+  plat::SetMemoryBudget(static_cast<int64_t>(sizeof(table::WorkArea)) - 1);
+  table::USE("A", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 217);
+  EXPECT_EQ(core::ErrorText, "[USE(A,<@Buffer>,<size>)]");
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
 }
 
 TEST_F(AreasTest, ShouldLeaveAnEmptyTableAtBothEndsWithACleanFieldRecord) {
   WriteFile("E.DBF", DbfBytes({{"NAME", 'C', 3}, {"D", 'D', 8}, {"N", 'N', 5, 2}, {"L", 'L', 1}}, {}));
   uint8_t rec[1 + 4 + 11 + 6 + 1];
   std::memset(rec, 0xEE, sizeof rec);
-  USE("E", rec, sizeof rec);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(RecNo(), 0);
-  EXPECT_TRUE(dBOF());
-  EXPECT_TRUE(dEOF());
+  table::USE("E", rec, sizeof rec);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::RecNo(), 0);
+  EXPECT_TRUE(table::dBOF());
+  EXPECT_TRUE(table::dEOF());
   const uint8_t expected[] = {0, 3, ' ', ' ', ' ', 8, ' ', ' ', '/', ' ', ' ', '/', ' ', ' ', 0, 0,
                               0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(rec, expected, sizeof rec), 0);
@@ -128,90 +128,90 @@ TEST_F(AreasTest, ShouldLeaveAnEmptyTableAtBothEndsWithACleanFieldRecord) {
 TEST_F(AreasTest, ShouldSelectTheFirstFreeAreaAndRefuseBadNumbers) {
   WriteLetters("A.DBF", 1);
   WriteLetters("B.DBF", 1);
-  USE("A", nullptr, 0);
-  Select(2);
-  USE("B", nullptr, 0);
-  Select(0);
-  EXPECT_EQ(SelectedArea(), 3);
-  Select(31);
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Ungültiger Arbeitsbereich = [Select(31)]"_cp);
-  EXPECT_EQ(SelectedArea(), 3);
-  SelectAlias("a  ");
-  EXPECT_EQ(ErrorNr, 0);
-  EXPECT_EQ(SelectedArea(), 1);
-  SelectAlias("zz");
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Alias Name \"ZZ\" nicht gefunden. [SelectAlias]");
-  EXPECT_EQ(SelectedArea(), 1);
+  table::USE("A", nullptr, 0);
+  table::Select(2);
+  table::USE("B", nullptr, 0);
+  table::Select(0);
+  EXPECT_EQ(table::SelectedArea(), 3);
+  table::Select(31);
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Ungültiger Arbeitsbereich = [Select(31)]"_cp);
+  EXPECT_EQ(table::SelectedArea(), 3);
+  table::SelectAlias("a  ");
+  EXPECT_EQ(core::ErrorNr, 0);
+  EXPECT_EQ(table::SelectedArea(), 1);
+  table::SelectAlias("zz");
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Alias Name \"ZZ\" nicht gefunden. [SelectAlias]");
+  EXPECT_EQ(table::SelectedArea(), 1);
 }
 
 TEST_F(AreasTest, ShouldRefuseSelectZeroWhenAllAreasAreTaken) {
   for (int i = 1; i <= 30; ++i) {
     const std::string name = "T" + std::to_string(i);
     WriteLetters(name + ".DBF", 1);
-    Select(static_cast<uint8_t>(i));
-    USE(name, nullptr, 0);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    table::Select(static_cast<uint8_t>(i));
+    table::USE(name, nullptr, 0);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   }
-  Select(7);
-  Select(0);
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Kein Arbeitsbereich frei [Select(0)]");
-  EXPECT_EQ(SelectedArea(), 7);
-  CloseDatabases();
-  EXPECT_EQ(SelectedArea(), 1);
-  for (uint8_t i = 1; i <= 30; ++i) EXPECT_EQ(WorkAreaAt(i), nullptr);
+  table::Select(7);
+  table::Select(0);
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Kein Arbeitsbereich frei [Select(0)]");
+  EXPECT_EQ(table::SelectedArea(), 7);
+  table::CloseDatabases();
+  EXPECT_EQ(table::SelectedArea(), 1);
+  for (uint8_t i = 1; i <= 30; ++i) EXPECT_EQ(table::WorkAreaAt(i), nullptr);
 }
 
 TEST_F(AreasTest, ShouldRaise215WithTheOperationAndAreaWhenNoTableIsOpen) {
-  Select(4);
-  EXPECT_EQ(RecCount(), 0);
-  EXPECT_EQ(ErrorNr, 215);
-  EXPECT_EQ(ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [RecCount]  WorkArea = 4"_cp);
-  GoTop();
-  EXPECT_EQ(ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [GoTop]  WorkArea = 4"_cp);
-  EXPECT_EQ(FieldType(1), ' ');
-  EXPECT_EQ(ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [FieldType()]  WorkArea = 4"_cp);
+  table::Select(4);
+  EXPECT_EQ(table::RecCount(), 0);
+  EXPECT_EQ(core::ErrorNr, 215);
+  EXPECT_EQ(core::ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [RecCount]  WorkArea = 4"_cp);
+  table::GoTop();
+  EXPECT_EQ(core::ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [GoTop]  WorkArea = 4"_cp);
+  EXPECT_EQ(table::FieldType(1), ' ');
+  EXPECT_EQ(core::ErrorText, "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [FieldType()]  WorkArea = 4"_cp);
 }
 
 TEST_F(AreasTest, ShouldEndAVirtualTableWith1101) {
   int buffer[4];
-  USE("liste linked list alias x", buffer, sizeof buffer);
-  EXPECT_EQ(ErrorNr, 1101);
-  EXPECT_EQ(ErrorText, "[USE(LISTE LINKED LIST ALIAS X,<@Buffer>,<size>)]");
-  USE("liste virtual file", buffer, sizeof buffer);
-  EXPECT_EQ(ErrorNr, 1101);
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
+  table::USE("liste linked list alias x", buffer, sizeof buffer);
+  EXPECT_EQ(core::ErrorNr, 1101);
+  EXPECT_EQ(core::ErrorText, "[USE(LISTE LINKED LIST ALIAS X,<@Buffer>,<size>)]");
+  table::USE("liste virtual file", buffer, sizeof buffer);
+  EXPECT_EQ(core::ErrorNr, 1101);
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
 }
 
 TEST_F(AreasTest, ShouldCallTheMemoAndIndexHooksWhenPresent) {
   static std::string opened;
   static int closes = 0, indexCloses = 0;
-  MemoOpen = [](const std::string& base) { opened = base; };
-  MemoClose = [] { ++closes; };
+  table::MemoOpen = [](const std::string& base) { opened = base; };
+  table::MemoClose = [] { ++closes; };
   WriteFile("M.DBF", DbfBytes({{"T", 'M', 10}}, {" 0         "}));
-  USE("M", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::USE("M", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(opened, plat::FullPath("M"));
-  IndexClose = [] { ++indexCloses; };
-  HasIndex = [] { return true; };
-  CloseArea();  // the index engine is not present: IndexClose is not called
+  table::IndexClose = [] { ++indexCloses; };
+  table::HasIndex = [] { return true; };
+  table::CloseArea();  // the index engine is not present: IndexClose is not called
   EXPECT_EQ(indexCloses, 0);
   EXPECT_EQ(closes, 1);
-  USE("M", nullptr, 0);
-  IndexPresent = true;
-  CloseArea();
+  table::USE("M", nullptr, 0);
+  table::IndexPresent = true;
+  table::CloseArea();
   EXPECT_EQ(indexCloses, 1);
 }
 
 TEST_F(AreasTest, ShouldCloseAllTablesAtTheEndOfTheProgram) {
   WriteLetters("A.DBF", 1);
   const auto r = qxtest::RunInChild(nullptr, [] {
-    USE("A", nullptr, 0);
-    ClearRecord();
-    Append();
-    EndProgram(0);
+    table::USE("A", nullptr, 0);
+    table::ClearRecord();
+    table::Append();
+    core::EndProgram(0);
   });
   EXPECT_EQ(r.exitCode, 0);
   const std::string bytes = ReadFile("A.DBF");
@@ -223,18 +223,18 @@ TEST_F(AreasTest, ShouldCloseAllTablesAtTheEndOfTheProgram) {
 
 TEST_F(AreasTest, ShouldCommitOnlyWithFlushOnAndReportAFailedCommit) {
   WriteLetters("A.DBF", 1);
-  USE("A", nullptr, 0);
-  const plat::FileHandle h = CurrentWorkArea()->DbfFile;
+  table::USE("A", nullptr, 0);
+  const plat::FileHandle h = table::CurrentWorkArea()->DbfFile;
   plat::InjectFault(plat::FileOp::Commit, 1, 6);
-  FlushFile(h);
-  EXPECT_EQ(ErrorNr, 0);  // off: nothing asked of the disk
-  SetFlushOn();
-  FlushFile(h);
-  EXPECT_EQ(ErrorNr, 6);
-  EXPECT_EQ(ErrorText, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]"_cp);
-  ErrorNr = 0;
-  FlushFile(h);
-  EXPECT_EQ(ErrorNr, 0);
+  table::FlushFile(h);
+  EXPECT_EQ(core::ErrorNr, 0);  // off: nothing asked of the disk
+  table::SetFlushOn();
+  table::FlushFile(h);
+  EXPECT_EQ(core::ErrorNr, 6);
+  EXPECT_EQ(core::ErrorText, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]"_cp);
+  core::ErrorNr = 0;
+  table::FlushFile(h);
+  EXPECT_EQ(core::ErrorNr, 0);
 }
 
 struct NameCase {
@@ -250,7 +250,7 @@ TEST_F(AreasTest, ShouldTellWhetherAFileNameCanBeUsed) {
       {"", false},               {"sub/NEU.TXT", true},
       {"neu/weiter/X.TXT", false}, {"neu/X.TXT", true},    {"sub/", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ValidFileName(c.name), c.valid) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(table::ValidFileName(c.name), c.valid) << c.name;
   EXPECT_FALSE(std::filesystem::exists("LISTE.TXT"));
   EXPECT_FALSE(std::filesystem::exists("neu"));
   EXPECT_EQ(ReadFile("DA.TXT"), "x");
@@ -258,29 +258,29 @@ TEST_F(AreasTest, ShouldTellWhetherAFileNameCanBeUsed) {
 
 TEST_F(AreasTest, ShouldStepTheActivityIndicatorOnRecordReads) {
   WriteLetters("A.DBF", 5);
-  USE("A", nullptr, 0);
-  ActivityOn();
-  ActivityAt(70, 2);
+  table::USE("A", nullptr, 0);
+  table::ActivityOn();
+  table::ActivityAt(70, 2);
   EXPECT_EQ(plat::VideoMemory()[(70 - 1) * 2 + 160], 16);
   std::vector<int> seen;
   for (int r = 1; r <= 5; ++r) {
-    GO(r);
+    table::GO(r);
     seen.push_back(plat::VideoMemory()[(70 - 1) * 2 + 160]);
   }
   EXPECT_EQ(seen, (std::vector<int>{31, 17, 30, 16, 31}));
   // Moving writes a blank into the old cell; row-first mode counts from 0.
-  RowColMode = true;
-  ActivityAt(0, 0);
+  textui::RowColMode = true;
+  table::ActivityAt(0, 0);
   EXPECT_EQ(plat::VideoMemory()[(70 - 1) * 2 + 160], ' ');
   EXPECT_EQ(plat::VideoMemory()[0], 16);
-  ActivityAt(200, 500);  // clamped to the last cell of the screen
+  table::ActivityAt(200, 500);  // clamped to the last cell of the screen
   EXPECT_EQ(plat::VideoMemory()[plat::kScreenBytes - 2], 16);
 }
 
 TEST_F(AreasTest, ShouldSwitchHaltOnErrorOff) {
-  HaltOnError = true;
-  SetHaltOnErrorOff();
-  EXPECT_FALSE(HaltOnError);
+  core::HaltOnError = true;
+  table::SetHaltOnErrorOff();
+  EXPECT_FALSE(core::HaltOnError);
 }
 
 }  // namespace

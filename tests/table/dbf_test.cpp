@@ -40,7 +40,7 @@ TEST(Real48Test, ShouldStoreKnownValuesInTheTurboPascalLayout) {
       {-HUGE_VAL, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const auto& c : cases) {
-    const Real48 r(c.value);
+    const table::Real48 r(c.value);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(r.bytes[i], c.bytes[i]) << "value " << c.value << " byte " << i;
   }
 }
@@ -49,27 +49,27 @@ TEST(Real48Test, ShouldRoundTripWithinFortyBitsOverTheWholeRange) {
   for (double v = 3e-39; v < 1.6e38; v *= 1.37) {
     for (double sign : {1.0, -1.0}) {
       const double x = sign * v;
-      const double back = Real48(x).Get();
+      const double back = table::Real48(x).Get();
       EXPECT_LE(std::fabs(back - x), std::fabs(x) * std::ldexp(1.0, -40)) << "value " << x;
       // A Real48 value converts back to itself exactly.
-      EXPECT_EQ(Real48(back).Get(), back) << "value " << x;
+      EXPECT_EQ(table::Real48(back).Get(), back) << "value " << x;
     }
   }
   for (double x : {0.01, 3.5, 123456.78, -99999999.99, 1.0 / 3.0})
-    EXPECT_EQ(std::round(Real48(x).Get() * 100) / 100, std::round(x * 100) / 100) << x;
+    EXPECT_EQ(std::round(table::Real48(x).Get() * 100) / 100, std::round(x * 100) / 100) << x;
   // Ties go to the even mantissa.
   const double tie = 1.0 + std::ldexp(1.0, -40);
-  EXPECT_EQ(Real48(tie).Get(), 1.0);
-  EXPECT_EQ(Real48(1.0 + 3 * std::ldexp(1.0, -40)).Get(), 1.0 + std::ldexp(1.0, -38));
+  EXPECT_EQ(table::Real48(tie).Get(), 1.0);
+  EXPECT_EQ(table::Real48(1.0 + 3 * std::ldexp(1.0, -40)).Get(), 1.0 + std::ldexp(1.0, -38));
 }
 
 // ---- CreateDbf ---------------------------------------------------------------
 
 TEST_F(DbfTest, ShouldCreateATableWithMemoFileByteForByte) {
-  WorkArea scratch;
-  FieldDesc fields[3] = {{"name", 'C', 10, 0, 0}, {"Ort", 'c', 22, 0, 0}, {"text", 'm', 0, 2, 0}};
-  CreateDbf(scratch, "kunden", 3, fields);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::WorkArea scratch;
+  table::FieldDesc fields[3] = {{"name", 'C', 10, 0, 0}, {"Ort", 'c', 22, 0, 0}, {"text", 'm', 0, 2, 0}};
+  table::CreateDbf(scratch, "kunden", 3, fields);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   const std::string dbf = ReadFile("kunden.DBF");
   ASSERT_EQ(dbf.size(), 130u);
   EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 131);
@@ -100,12 +100,12 @@ TEST_F(DbfTest, ShouldCreateATableWithMemoFileByteForByte) {
   memo += '\x1A';
   EXPECT_EQ(ReadFile("kunden.DBT"), memo);
   EXPECT_EQ(scratch.DbfFile, plat::kNoHandle);
-  EXPECT_EQ(scratch.UpdateState, Closed);
+  EXPECT_EQ(scratch.UpdateState, table::Closed);
 }
 
 TEST_F(DbfTest, ShouldGiveTheModelTableItsHeaderAndRecordLength) {
   CreateModelShapedTable("QXMODELL");
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   const std::string dbf = ReadFile("QXMODELL.DBF");
   EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 131);
   EXPECT_EQ(At16(dbf, 8), 577);
@@ -115,10 +115,10 @@ TEST_F(DbfTest, ShouldGiveTheModelTableItsHeaderAndRecordLength) {
 }
 
 TEST_F(DbfTest, ShouldForceTheFixedLengthsOfDateLogicalAndMemo) {
-  FieldDesc fields[3] = {{"d", 'd', 3, 2, 0}, {"ok", 'L', 9, 1, 0}, {"betrag", 'N', 9, 2, 0}};
-  WorkArea scratch;
-  CreateDbf(scratch, "T", 3, fields);
-  ASSERT_EQ(ErrorNr, 0);
+  table::FieldDesc fields[3] = {{"d", 'd', 3, 2, 0}, {"ok", 'L', 9, 1, 0}, {"betrag", 'N', 9, 2, 0}};
+  table::WorkArea scratch;
+  table::CreateDbf(scratch, "T", 3, fields);
+  ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(fields[0].Type, 'D');
   EXPECT_EQ(fields[0].Length, 8);
   EXPECT_EQ(fields[0].Decimals, 0);
@@ -133,32 +133,32 @@ TEST_F(DbfTest, ShouldForceTheFixedLengthsOfDateLogicalAndMemo) {
 }
 
 TEST_F(DbfTest, ShouldRefuseABadTypeOrTooManyFieldsWithoutWritingAFile) {
-  FieldDesc bad[2] = {{"A", 'C', 5, 0, 0}, {"B", 'X', 5, 0, 0}};
-  WorkArea scratch;
-  CreateDbf(scratch, "BAD", 2, bad);
-  EXPECT_EQ(ErrorNr, 211);
-  EXPECT_EQ(ErrorText, "Field: B [X] in BAD.DBF is not a valid field type.");
+  table::FieldDesc bad[2] = {{"A", 'C', 5, 0, 0}, {"B", 'X', 5, 0, 0}};
+  table::WorkArea scratch;
+  table::CreateDbf(scratch, "BAD", 2, bad);
+  EXPECT_EQ(core::ErrorNr, 211);
+  EXPECT_EQ(core::ErrorText, "Field: B [X] in BAD.DBF is not a valid field type.");
   EXPECT_FALSE(std::filesystem::exists("BAD.DBF"));
 
-  std::vector<FieldDesc> many(129, FieldDesc{"F", 'C', 1, 0, 0});
-  CreateDbf(scratch, "MANY", 129, many.data());
-  EXPECT_EQ(ErrorNr, 220);
-  EXPECT_EQ(ErrorText, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
+  std::vector<table::FieldDesc> many(129, table::FieldDesc{"F", 'C', 1, 0, 0});
+  table::CreateDbf(scratch, "MANY", 129, many.data());
+  EXPECT_EQ(core::ErrorNr, 220);
+  EXPECT_EQ(core::ErrorText, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
   EXPECT_FALSE(std::filesystem::exists("MANY.DBF"));
 }
 
 TEST_F(DbfTest, ShouldReportAFailedCreateAndAFailedMemoFile) {
-  FieldDesc fields[1] = {{"T", 'M', 10, 0, 0}};
-  WorkArea scratch;
+  table::FieldDesc fields[1] = {{"T", 'M', 10, 0, 0}};
+  table::WorkArea scratch;
   plat::InjectFault(plat::FileOp::Create, 1, 5);
-  CreateDbf(scratch, "X", 1, fields);
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Fehler beim Schreiben von X. [CreateDbf]");
+  table::CreateDbf(scratch, "X", 1, fields);
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Fehler beim Schreiben von X. [CreateDbf]");
 
   plat::InjectFault(plat::FileOp::Create, 2, 5);
-  CreateDbf(scratch, "Y", 1, fields);
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Erstellung unmöglich für Memo-Datei Y.DBT [CreateDbf]"_cp);
+  table::CreateDbf(scratch, "Y", 1, fields);
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Erstellung unmöglich für Memo-Datei Y.DBT [CreateDbf]"_cp);
   EXPECT_TRUE(std::filesystem::exists("Y.DBF"));
 }
 
@@ -167,10 +167,10 @@ TEST_F(DbfTest, ShouldReportAFailedCreateAndAFailedMemoFile) {
 TEST_F(DbfTest, ShouldCountRecordsFromTheFileSizeNotTheHeader) {
   std::vector<std::string> recs(12, " ABCDE");
   WriteFile("MODELL.DBF", DbfBytes({{"NAME", 'C', 5}}, recs, 10));
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "MODELL";
-  OpenDbf(a);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::OpenDbf(a);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(a.FileName, "MODELL.DBF");
   EXPECT_EQ(a.RecordCount, 12);
   EXPECT_EQ(a.RecordNo, 1);
@@ -180,10 +180,10 @@ TEST_F(DbfTest, ShouldCountRecordsFromTheFileSizeNotTheHeader) {
   EXPECT_EQ(a.NumFields, 1);
   EXPECT_EQ(a.Fields[0].Name, "NAME");
   EXPECT_EQ(a.Fields[0].Offset, 1);
-  EXPECT_EQ(a.UpdateState, Clean);
+  EXPECT_EQ(a.UpdateState, table::Clean);
   const std::string before = ReadFile("MODELL.DBF");
-  CloseDbf(a);
-  EXPECT_EQ(ErrorNr, 0);
+  table::CloseDbf(a);
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(ReadFile("MODELL.DBF"), before);  // only read: nothing written
 }
 
@@ -191,15 +191,15 @@ TEST_F(DbfTest, ShouldOpenAnEmptyTableWithBothFlagsOn) {
   std::string bytes = DbfBytes({{"NAME", 'C', 5}}, {});
   bytes[1] = 126;
   WriteFile("E.DBF", bytes);
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "E.DBF";
-  OpenDbf(a);
-  ASSERT_EQ(ErrorNr, 0);
+  table::OpenDbf(a);
+  ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(a.RecordCount, 0);
   EXPECT_EQ(a.RecordNo, 0);
   EXPECT_TRUE(a.AtBof && a.AtEof);
   EXPECT_EQ(a.LastUpdate, "12/31/26");
-  CloseDbf(a);
+  table::CloseDbf(a);
 }
 
 TEST_F(DbfTest, ShouldReadAndUpdateADbase2Table) {
@@ -219,19 +219,19 @@ TEST_F(DbfTest, ShouldReadAndUpdateADbase2Table) {
   s[40] = 13;
   s += " ABCD 12 WXYZ 34\x1A";
   WriteFile("ALT.DBF", s);
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "ALT";
-  OpenDbf(a);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::OpenDbf(a);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(a.HeaderLength, 521);
   EXPECT_EQ(a.RecordCount, 2);
   EXPECT_EQ(a.NumFields, 2);
   EXPECT_EQ(a.Fields[1].Offset, 5);
   EXPECT_EQ(a.LastUpdate, "07/04/88");
   EXPECT_FALSE(a.HasMemo);
-  a.UpdateState = Changed;
-  CloseDbf(a);
-  ASSERT_EQ(ErrorNr, 0);
+  a.UpdateState = table::Changed;
+  table::CloseDbf(a);
+  ASSERT_EQ(core::ErrorNr, 0);
   const std::string after = ReadFile("ALT.DBF");
   EXPECT_EQ(static_cast<uint8_t>(after[5]), 126);
   EXPECT_EQ(static_cast<uint8_t>(after[3]), 12);
@@ -267,16 +267,16 @@ TEST_F(DbfTest, ShouldRefuseDamagedHeadersWithTheSystemsError) {
     std::string bytes = good;
     c.damage(bytes);
     WriteFile("D.DBF", bytes);
-    WorkArea a;
+    table::WorkArea a;
     a.FileName = "D.DBF";
-    ErrorNr = 0;
-    OpenDbf(a);
-    EXPECT_EQ(ErrorNr, c.error) << c.what;
+    core::ErrorNr = 0;
+    table::OpenDbf(a);
+    EXPECT_EQ(core::ErrorNr, c.error) << c.what;
     EXPECT_EQ(a.DbfFile, plat::kNoHandle) << c.what;
     EXPECT_EQ(a.RecordBuffer, nullptr) << c.what;
     EXPECT_TRUE(a.Fields.empty()) << c.what;
     if (c.error == 210) {
-      EXPECT_EQ(ErrorText, "D.DBF ist keine dBASE Datei.") << c.what;
+      EXPECT_EQ(core::ErrorText, "D.DBF ist keine dBASE Datei.") << c.what;
     }
   }
 }
@@ -295,22 +295,22 @@ TEST_F(DbfTest, ShouldSurviveRandomlyDamagedTables) {
     for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng() % 256);
     if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
     WriteFile("R.DBF", bytes);
-    ErrorNr = 0;
-    USE("R", nullptr, 0);
+    core::ErrorNr = 0;
+    table::USE("R", nullptr, 0);
     // A damaged file is refused as no table (210) or for its field list (211),
     // or read as far as its records go (213 for a cut last record).
-    EXPECT_TRUE(ErrorNr == 0 || ErrorNr == 210 || ErrorNr == 211 || ErrorNr == 213)
-        << "round " << round << ": " << ErrorNr << " " << ErrorText;
-    if (ErrorNr == 0) {
+    EXPECT_TRUE(core::ErrorNr == 0 || core::ErrorNr == 210 || core::ErrorNr == 211 || core::ErrorNr == 213)
+        << "round " << round << ": " << core::ErrorNr << " " << core::ErrorText;
+    if (core::ErrorNr == 0) {
       opened += 1;
-      for (uint8_t n = 1; n <= FieldCount(); ++n) FieldText(n);
-      while (!dEOF() && ErrorNr == 0) {
-        FieldsToRecord();
-        SKIP(1);
+      for (uint8_t n = 1; n <= table::FieldCount(); ++n) table::FieldText(n);
+      while (!table::dEOF() && core::ErrorNr == 0) {
+        table::FieldsToRecord();
+        table::SKIP(1);
       }
-      EXPECT_TRUE(ErrorNr == 0 || ErrorNr == 213) << "round " << round << ": " << ErrorNr;
+      EXPECT_TRUE(core::ErrorNr == 0 || core::ErrorNr == 213) << "round " << round << ": " << core::ErrorNr;
     }
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
   EXPECT_GT(opened, 50);  // the damage left many tables readable, and they were read
 }
@@ -318,62 +318,62 @@ TEST_F(DbfTest, ShouldSurviveRandomlyDamagedTables) {
 TEST_F(DbfTest, ShouldRefuseMoreThan128Descriptors) {
   std::vector<Column> fields(129, Column{"F", 'C', 1});
   WriteFile("W.DBF", DbfBytes(fields, {}));
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "W.DBF";
-  OpenDbf(a);
-  EXPECT_EQ(ErrorNr, 210);
+  table::OpenDbf(a);
+  EXPECT_EQ(core::ErrorNr, 210);
 
   std::vector<Column> most(128, Column{"F", 'C', 1});
   WriteFile("V.DBF", DbfBytes(most, {}));
-  WorkArea b;
+  table::WorkArea b;
   b.FileName = "V.DBF";
-  OpenDbf(b);
-  EXPECT_EQ(ErrorNr, 0);
+  table::OpenDbf(b);
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(b.NumFields, 128);
   EXPECT_EQ(b.HeaderLength, 4129);
-  CloseDbf(b);
+  table::CloseDbf(b);
 }
 
 TEST_F(DbfTest, ShouldNameTheFileAndTheTypeOfABadField) {
   std::string bytes = DbfBytes({{"NAME", 'C', 5}, {"NR", 'N', 3}}, {});
   bytes[64 + 11] = 'X';
   WriteFile("D.DBF", bytes);
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "D.DBF";
-  OpenDbf(a);
-  EXPECT_EQ(ErrorText, "Field: NR [X] in D.DBF is not a valid field type.");
+  table::OpenDbf(a);
+  EXPECT_EQ(core::ErrorText, "Field: NR [X] in D.DBF is not a valid field type.");
 }
 
 TEST_F(DbfTest, ShouldReportMissingFilesAndShortMemory) {
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "FEHLT";
-  OpenDbf(a);
-  EXPECT_EQ(ErrorNr, 2);
-  EXPECT_EQ(ErrorText, "Fehler beim Öffnen von FEHLT.DBF [OpenDbf]"_cp);
+  table::OpenDbf(a);
+  EXPECT_EQ(core::ErrorNr, 2);
+  EXPECT_EQ(core::ErrorText, "Fehler beim Öffnen von FEHLT.DBF [OpenDbf]"_cp);
 
   WriteLetters("L.DBF", 2);
   plat::SetMemoryBudget(4);
-  WorkArea b;
+  table::WorkArea b;
   b.FileName = "L.DBF";
-  OpenDbf(b);
-  EXPECT_EQ(ErrorNr, 217);
-  EXPECT_EQ(ErrorText, "Speicher ungenügend zum Öffnen von L.DBF"_cp);
+  table::OpenDbf(b);
+  EXPECT_EQ(core::ErrorNr, 217);
+  EXPECT_EQ(core::ErrorText, "Speicher ungenügend zum Öffnen von L.DBF"_cp);
   EXPECT_EQ(b.DbfFile, plat::kNoHandle);
 }
 
 TEST_F(DbfTest, ShouldKeepTheFileOpenWhenTheHeaderWriteFailsOnClose) {
   WriteLetters("L.DBF", 2);
-  WorkArea a;
+  table::WorkArea a;
   a.FileName = "L.DBF";
-  OpenDbf(a);
-  a.UpdateState = Appended;
+  table::OpenDbf(a);
+  a.UpdateState = table::Appended;
   plat::InjectFault(plat::FileOp::Write, 1, 5);
-  CloseDbf(a);
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Datei:  L.DBF [CloseDbf(L.DBF)]");
+  table::CloseDbf(a);
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Datei:  L.DBF [CloseDbf(L.DBF)]");
   EXPECT_NE(a.DbfFile, plat::kNoHandle);
-  CloseDbf(a);
-  EXPECT_EQ(ErrorNr, 0);
+  table::CloseDbf(a);
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(a.DbfFile, plat::kNoHandle);
 }
 

@@ -15,12 +15,12 @@ using qxtest::WriteFile;
 // The field record of the table with all five field types below.
 struct AllTypes {
   uint8_t deleted;
-  PString<12> name;
-  Real48 price;
-  Int32LE count;
-  PString<10> date;
+  table::PString<12> name;
+  table::Real48 price;
+  table::Int32LE count;
+  table::PString<10> date;
   uint8_t ok;
-  Int32LE text;
+  table::Int32LE text;
 };
 static_assert(sizeof(AllTypes) == 1 + 13 + 6 + 4 + 11 + 1 + 4);
 
@@ -28,17 +28,17 @@ class InteropTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    DateFormat = 5;
-    CenturyOn = true;
+    core::DateFormat = 5;
+    datetime::CenturyOn = true;
   }
 
   // ALLE.DBF by CreateDbf, with a memo file whose block 1 holds "Kessel".
   static void CreateAllTypes() {
-    FieldDesc fields[6] = {{"name", 'C', 12, 0, 0}, {"preis", 'N', 9, 2, 0}, {"anzahl", 'N', 5, 0, 0},
+    table::FieldDesc fields[6] = {{"name", 'C', 12, 0, 0}, {"preis", 'N', 9, 2, 0}, {"anzahl", 'N', 5, 0, 0},
                            {"datum", 'D', 8, 0, 0}, {"ok", 'L', 1, 0, 0},    {"text", 'M', 10, 0, 0}};
-    WorkArea scratch;
-    CreateDbf(scratch, "ALLE", 6, fields);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    table::WorkArea scratch;
+    table::CreateDbf(scratch, "ALLE", 6, fields);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
     std::string memo(1024, '\0');
     memo[0] = 2;
     memo.replace(512, 8, "Kessel\x1a\x1a");
@@ -47,15 +47,15 @@ class InteropTest : public TableTest {
 
   static void Add(AllTypes& rec, const std::string& name, double price, int32_t count,
                   const std::string& date, bool ok, int32_t text) {
-    ClearRecord();
+    table::ClearRecord();
     rec.name = name;
     rec.price = price;
     rec.count = count;
     rec.date = date;
     rec.ok = ok ? 1 : 0;
     rec.text = text;
-    Append();
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    table::Append();
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   }
 
   // The "records" or "deleted" list of the reader's JSON.
@@ -71,17 +71,17 @@ TEST_F(InteropTest, ShouldWriteTablesThatAnIndependentReaderReads) {
   if (!qxtest::HaveDbfReader()) GTEST_SKIP() << "python3-dbfread is not installed";
   CreateAllTypes();
   AllTypes rec{};
-  USE("ALLE", &rec, sizeof rec);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::USE("ALLE", &rec, sizeof rec);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   Add(rec, "Dampflok", 1234.5, 3, "24.12.1999", true, 1);
   Add(rec, "Güterwagen"_cp, -0.25, -12, "  .  .    ", false, 0);
   Add(rec, "Tender", 99.99, 0, "01.02.2026", true, 0);
-  GO(2);
+  table::GO(2);
   rec.count = 40;
-  Replace();
-  GO(3);
-  DeleteRec();
-  CloseArea();
+  table::Replace();
+  table::GO(3);
+  table::DeleteRec();
+  table::CloseArea();
 
   // The reader's JSON is UTF-8.
   const std::string first =
@@ -102,10 +102,10 @@ TEST_F(InteropTest, ShouldWriteTablesThatAnIndependentReaderReads) {
   EXPECT_EQ(Part(json, "records"), "\"records\": [" + first + ", " + second + "]");
   EXPECT_EQ(Part(json, "deleted"), "\"deleted\": [" + third + "]");
 
-  USE("ALLE", &rec, sizeof rec);
-  Pack();
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  CloseArea();
+  table::USE("ALLE", &rec, sizeof rec);
+  table::Pack();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::CloseArea();
   json = qxtest::ReadWithDbfReader("ALLE.DBF");
   EXPECT_EQ(Part(json, "records"), "\"records\": [" + first + ", " + second + "]");
   EXPECT_EQ(Part(json, "deleted"), "\"deleted\": []");
@@ -127,25 +127,25 @@ TEST_F(InteropTest, ShouldReadEveryFieldTypeOfATableWrittenByDbaseIII) {
   bytes[3] = 4;
   WriteFile("DB3.DBF", bytes);
   AllTypes rec{};
-  USE("DB3", &rec, sizeof rec);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(RecCount(), 2);
-  EXPECT_TRUE(CurrentWorkArea()->HasMemo);
-  EXPECT_EQ(LUpdate(), "04.07.1988");
+  table::USE("DB3", &rec, sizeof rec);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::RecCount(), 2);
+  EXPECT_TRUE(table::CurrentWorkArea()->HasMemo);
+  EXPECT_EQ(table::LUpdate(), "04.07.1988");
 
   EXPECT_EQ(rec.deleted, 0);
   EXPECT_EQ(rec.name.str(), "Dampflok    ");
-  EXPECT_EQ(rec.price.Get(), Real48(1234.5).Get());
+  EXPECT_EQ(rec.price.Get(), table::Real48(1234.5).Get());
   EXPECT_EQ(rec.count, 3);
   EXPECT_EQ(rec.date.str(), "24.12.1999");
   EXPECT_EQ(rec.ok, 1);
   EXPECT_EQ(rec.text, 1);
 
-  SKIP(1);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  table::SKIP(1);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(rec.deleted, 1);
   EXPECT_EQ(rec.name.str(), "Tender      ");
-  EXPECT_EQ(rec.price.Get(), Real48(-0.25).Get());
+  EXPECT_EQ(rec.price.Get(), table::Real48(-0.25).Get());
   EXPECT_EQ(rec.count, -12);
   EXPECT_EQ(rec.date.str(), "  .  .    ");
   EXPECT_EQ(rec.ok, 0);
@@ -153,9 +153,9 @@ TEST_F(InteropTest, ShouldReadEveryFieldTypeOfATableWrittenByDbaseIII) {
 
   // Written back unchanged, the record keeps its bytes but for the letters
   // that our engine writes for logicals and memo numbers.
-  FieldsToRecord();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(CurrentWorkArea()->RecordBuffer),
-                        CurrentWorkArea()->RecordLength),
+  table::FieldsToRecord();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(table::CurrentWorkArea()->RecordBuffer),
+                        table::CurrentWorkArea()->RecordLength),
             std::string("*") + "Tender      " + "    -0.25" + "  -12" + "        " + "F" +
                 "         0");
 }

@@ -13,7 +13,7 @@ class NavigateTest : public TableTest {};
 std::set<int> rejected;
 
 // The filter reads the record number from the field record ("R3   ").
-bool Filter() { return rejected.count(std::atoi(FieldText(1).substr(1).c_str())) == 0; }
+bool Filter() { return rejected.count(std::atoi(table::FieldText(1).substr(1).c_str())) == 0; }
 
 struct Step {
   std::string op;  // top, bottom, skip, go
@@ -34,29 +34,29 @@ struct NavCase {
 
 void RunCase(const NavCase& c) {
   WriteLetters("N.DBF", c.records, c.deleted);
-  HideDeleted = c.hideDeleted;
+  table::HideDeleted = c.hideDeleted;
   rejected = c.filtered;
-  USE("N", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << c.name << ": " << ErrorText;
-  if (!c.filtered.empty()) Set_Filter_To(Filter);
+  table::USE("N", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << c.name << ": " << core::ErrorText;
+  if (!c.filtered.empty()) table::Set_Filter_To(Filter);
   int i = 0;
   for (const auto& s : c.steps) {
     ++i;
-    if (s.op == "top") GoTop();
-    if (s.op == "bottom") GoBottom();
-    if (s.op == "skip") SKIP(s.arg);
-    if (s.op == "go") GO(s.arg);
+    if (s.op == "top") table::GoTop();
+    if (s.op == "bottom") table::GoBottom();
+    if (s.op == "skip") table::SKIP(s.arg);
+    if (s.op == "go") table::GO(s.arg);
     std::ostringstream where;
     where << c.name << ", step " << i << " (" << s.op << " " << s.arg << ")";
-    EXPECT_EQ(RecNo(), s.recNo) << where.str();
-    EXPECT_EQ(dEOF(), s.eof) << where.str();
-    EXPECT_EQ(dBOF(), s.bof) << where.str();
-    EXPECT_EQ(ErrorNr, s.error) << where.str() << ": " << ErrorText;
+    EXPECT_EQ(table::RecNo(), s.recNo) << where.str();
+    EXPECT_EQ(table::dEOF(), s.eof) << where.str();
+    EXPECT_EQ(table::dBOF(), s.bof) << where.str();
+    EXPECT_EQ(core::ErrorNr, s.error) << where.str() << ": " << core::ErrorText;
     if (s.recNo >= 1 && s.recNo <= c.records && s.error == 0) {
-      EXPECT_EQ(FieldText(1), ("R" + std::to_string(s.recNo) + "    ").substr(0, 5)) << where.str();
+      EXPECT_EQ(table::FieldText(1), ("R" + std::to_string(s.recNo) + "    ").substr(0, 5)) << where.str();
     }
   }
-  USE("", nullptr, 0);
+  table::USE("", nullptr, 0);
 }
 
 TEST_F(NavigateTest, ShouldMoveOverVisibleRecordsOnly) {
@@ -111,42 +111,42 @@ TEST_F(NavigateTest, ShouldMoveOverVisibleRecordsOnly) {
 
 TEST_F(NavigateTest, ShouldNameTheTableInNavigationErrors) {
   WriteLetters("N.DBF", 2);
-  USE("N", nullptr, 0);
-  const std::string db = "Datenbank \"" + CurrentDbf() + "\"";
-  GO(7);
-  EXPECT_EQ(ErrorText, "Ungültige Datensatznr. = 7 "_cp + db + " [GO]");
-  SKIP(1);
-  EXPECT_EQ(ErrorText, db + " is past EOF. [SKIP]");
+  table::USE("N", nullptr, 0);
+  const std::string db = "Datenbank \"" + table::CurrentDbf() + "\"";
+  table::GO(7);
+  EXPECT_EQ(core::ErrorText, "Ungültige Datensatznr. = 7 "_cp + db + " [GO]");
+  table::SKIP(1);
+  EXPECT_EQ(core::ErrorText, db + " is past EOF. [SKIP]");
   WriteLetters("E.DBF", 0);
-  USE("E", nullptr, 0);
-  SKIP(1);
-  EXPECT_EQ(ErrorText, "Datenbank \"" + CurrentDbf() + "\" ist leer. [SKIP]");
+  table::USE("E", nullptr, 0);
+  table::SKIP(1);
+  EXPECT_EQ(core::ErrorText, "Datenbank \"" + table::CurrentDbf() + "\" ist leer. [SKIP]");
 }
 
 TEST_F(NavigateTest, ShouldDiscardUnsavedChangesOnSkipZero) {
   WriteLetters("N.DBF", 2);
-  USE("N", nullptr, 0);
-  auto* e = static_cast<uint8_t*>(FieldAddress(1));
+  table::USE("N", nullptr, 0);
+  auto* e = static_cast<uint8_t*>(table::FieldAddress(1));
   e[1] = 'X';
-  SKIP(0);
-  EXPECT_EQ(FieldText(1), "R1   ");
+  table::SKIP(0);
+  EXPECT_EQ(table::FieldText(1), "R1   ");
 }
 
 TEST_F(NavigateTest, ShouldBlankTheFieldRecordPastTheEnd) {
   WriteLetters("N.DBF", 1);
-  USE("N", nullptr, 0);
-  SKIP(1);
-  EXPECT_EQ(FieldText(1), "     ");
+  table::USE("N", nullptr, 0);
+  table::SKIP(1);
+  EXPECT_EQ(table::FieldText(1), "     ");
   int32_t n = 1;
-  TableGoRecord(n);
-  EXPECT_EQ(FieldText(1), "R1   ");
+  table::TableGoRecord(n);
+  EXPECT_EQ(table::FieldText(1), "R1   ");
   n = 9;
-  TableGoRecord(n);
-  EXPECT_EQ(RecNo(), 2);
-  EXPECT_TRUE(dEOF());
+  table::TableGoRecord(n);
+  EXPECT_EQ(table::RecNo(), 2);
+  EXPECT_TRUE(table::dEOF());
   n = 0;
-  TableGoRecord(n);
-  EXPECT_EQ(ErrorNr, 212);
+  table::TableGoRecord(n);
+  EXPECT_EQ(core::ErrorNr, 212);
 }
 
 // A fake index engine: the keys in the order of `order`.
@@ -156,43 +156,43 @@ struct FakeIndex {
   static inline bool eof = false, bof = false;
   static inline int syncs = 0, remembers = 0, setBofs = 0;
   static void Install() {
-    IndexPresent = true;
-    HasIndex = [] { return true; };
-    IndexTop = [] {
+    table::IndexPresent = true;
+    table::HasIndex = [] { return true; };
+    table::IndexTop = [] {
       pos = 0;
       eof = bof = false;
       return order[0];
     };
-    IndexBottom = [] {
+    table::IndexBottom = [] {
       pos = static_cast<int>(order.size()) - 1;
       eof = bof = false;
       return order[pos];
     };
-    IndexNext = [] {
+    table::IndexNext = [] {
       bof = false;
       if (pos + 1 < static_cast<int>(order.size())) return order[++pos];
       eof = true;
       return order[pos];
     };
-    IndexPrev = [] {
+    table::IndexPrev = [] {
       eof = false;
       if (pos > 0) return order[--pos];
       bof = true;
       return order[pos];
     };
-    IndexEof = [] { return eof; };
-    IndexBof = [] { return bof; };
-    IndexSync = [] {
+    table::IndexEof = [] { return eof; };
+    table::IndexBof = [] { return bof; };
+    table::IndexSync = [] {
       ++syncs;
-      const auto it = std::find(order.begin(), order.end(), RecNo());
+      const auto it = std::find(order.begin(), order.end(), table::RecNo());
       eof = it == order.end();
       if (!eof) pos = static_cast<int>(it - order.begin());
     };
-    IndexSetBof = [] {
+    table::IndexSetBof = [] {
       ++setBofs;
       bof = true;
     };
-    IndexRememberKeys = [] { ++remembers; };
+    table::IndexRememberKeys = [] { ++remembers; };
   }
 };
 
@@ -200,27 +200,27 @@ TEST_F(NavigateTest, ShouldFollowTheControllingIndexThroughTheHooks) {
   FakeIndex::order = {3, 1, 5, 2, 4};
   FakeIndex::Install();
   WriteLetters("N.DBF", 5, {5});
-  HideDeleted = true;
-  USE("N", nullptr, 0);
-  EXPECT_EQ(RecNo(), 3);
-  SKIP(1);
-  EXPECT_EQ(RecNo(), 1);
-  SKIP(1);  // 5 is deleted and hidden
-  EXPECT_EQ(RecNo(), 2);
-  SKIP(2);
-  EXPECT_EQ(RecNo(), 6);
-  EXPECT_TRUE(dEOF());
+  table::HideDeleted = true;
+  table::USE("N", nullptr, 0);
+  EXPECT_EQ(table::RecNo(), 3);
+  table::SKIP(1);
+  EXPECT_EQ(table::RecNo(), 1);
+  table::SKIP(1);  // 5 is deleted and hidden
+  EXPECT_EQ(table::RecNo(), 2);
+  table::SKIP(2);
+  EXPECT_EQ(table::RecNo(), 6);
+  EXPECT_TRUE(table::dEOF());
   EXPECT_GE(FakeIndex::syncs, 1);
-  GoBottom();
-  EXPECT_EQ(RecNo(), 4);
-  SKIP(-3);
-  EXPECT_EQ(RecNo(), 3);
-  SKIP(-1);
-  EXPECT_EQ(RecNo(), 3);
-  EXPECT_TRUE(dBOF());
+  table::GoBottom();
+  EXPECT_EQ(table::RecNo(), 4);
+  table::SKIP(-3);
+  EXPECT_EQ(table::RecNo(), 3);
+  table::SKIP(-1);
+  EXPECT_EQ(table::RecNo(), 3);
+  EXPECT_TRUE(table::dBOF());
   EXPECT_EQ(FakeIndex::setBofs, 1);
   const int before = FakeIndex::syncs;
-  GO(5);
+  table::GO(5);
   EXPECT_EQ(FakeIndex::syncs, before + 1);
   EXPECT_GT(FakeIndex::remembers, 5);
 }
@@ -228,20 +228,20 @@ TEST_F(NavigateTest, ShouldFollowTheControllingIndexThroughTheHooks) {
 TEST_F(NavigateTest, ShouldCallNoIndexHookWhileTheIndexEngineIsAbsent) {
   FakeIndex::order = {3, 1, 2};
   FakeIndex::Install();
-  HasIndex = [] {
+  table::HasIndex = [] {
     ADD_FAILURE() << "HasIndex called";
     return true;
   };
-  IndexPresent = false;
+  table::IndexPresent = false;
   WriteLetters("N.DBF", 3);
-  USE("N", nullptr, 0);
-  GoTop();
-  SKIP(1);
-  GoBottom();
-  GO(1);
-  Append();
-  Replace();
-  CloseArea();
+  table::USE("N", nullptr, 0);
+  table::GoTop();
+  table::SKIP(1);
+  table::GoBottom();
+  table::GO(1);
+  table::Append();
+  table::Replace();
+  table::CloseArea();
   EXPECT_EQ(FakeIndex::remembers, 0);
 }
 
@@ -258,21 +258,21 @@ class NavigateIndexErrorTest : public TableTest {};
 TEST_F(NavigateIndexErrorTest, ShouldKeepTheIndexEnginesErrorWhilePassingHiddenRecords) {
   FakeIndex::order = {1, 2, 3};
   FakeIndex::Install();
-  IndexNext = [] {
-    RaiseError(1200, "Knoten defekt");
+  table::IndexNext = [] {
+    core::RaiseError(1200, "Knoten defekt");
     return int32_t{0};
   };
-  IndexPrev = IndexNext;
+  table::IndexPrev = table::IndexNext;
   WriteLetters("N.DBF", 3, {1, 3});
-  HideDeleted = true;
-  USE("N", nullptr, 0);
-  EXPECT_EQ(ErrorNr, 1200);
-  GoTop();
-  EXPECT_EQ(ErrorNr, 1200);
-  EXPECT_EQ(ErrorText, "Knoten defekt");
-  GoBottom();
-  EXPECT_EQ(ErrorNr, 1200);
-  EXPECT_EQ(ErrorText, "Knoten defekt");
+  table::HideDeleted = true;
+  table::USE("N", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 1200);
+  table::GoTop();
+  EXPECT_EQ(core::ErrorNr, 1200);
+  EXPECT_EQ(core::ErrorText, "Knoten defekt");
+  table::GoBottom();
+  EXPECT_EQ(core::ErrorNr, 1200);
+  EXPECT_EQ(core::ErrorText, "Knoten defekt");
 }
 
 }  // namespace

@@ -17,16 +17,16 @@ class RecordsTest : public TableTest {};
 // The field record element of field 1 as readable text: the text of C and
 // D, 0/1 for L, the number for N and M.
 std::string Element() {
-  const auto* e = static_cast<const uint8_t*>(FieldAddress(1));
-  const WorkArea& a = *CurrentWorkArea();
-  const FieldDesc& f = a.Fields[0];
+  const auto* e = static_cast<const uint8_t*>(table::FieldAddress(1));
+  const table::WorkArea& a = *table::CurrentWorkArea();
+  const table::FieldDesc& f = a.Fields[0];
   switch (f.Type) {
     case 'C':
     case 'D': return std::string(reinterpret_cast<const char*>(e + 1), e[0]);
     case 'L': return std::to_string(e[0]);
     case 'N':
       if (f.Decimals > 0) {
-        Real48 r;
+        table::Real48 r;
         std::memcpy(r.bytes, e, 6);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.4f", r.Get());
@@ -34,7 +34,7 @@ std::string Element() {
       }
       [[fallthrough]];
     default: {
-      Int32LE i;
+      table::Int32LE i;
       std::memcpy(i.bytes, e, 4);
       return std::to_string(i.Get());
     }
@@ -42,7 +42,7 @@ std::string Element() {
 }
 
 std::string StoredField() {
-  const WorkArea& a = *CurrentWorkArea();
+  const table::WorkArea& a = *table::CurrentWorkArea();
   return std::string(reinterpret_cast<const char*>(a.RecordBuffer) + 1, a.Fields[0].Length);
 }
 
@@ -93,15 +93,15 @@ TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
   };
   for (const auto& c : cases) {
     WriteFile("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
-    DateFormat = c.dateFormat;
-    CenturyOn = c.century;
-    USE("K", nullptr, 0);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    core::DateFormat = c.dateFormat;
+    datetime::CenturyOn = c.century;
+    table::USE("K", nullptr, 0);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
     const std::string what = std::string(1, c.field.type) + " [" + c.stored + "]";
     EXPECT_EQ(Element(), c.element) << what;
-    FieldsToRecord();
+    table::FieldsToRecord();
     EXPECT_EQ(StoredField(), c.storedBack) << what;
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
 }
 
@@ -133,16 +133,16 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
   for (const auto& c : cases) {
     const std::string blank(c.field.length, ' ');
     WriteFile("K.DBF", DbfBytes({c.field}, {" " + blank}));
-    DateFormat = c.dateFormat;
-    CenturyOn = c.century;
-    USE("K", nullptr, 0);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
-    auto* e = static_cast<uint8_t*>(FieldAddress(1));
+    core::DateFormat = c.dateFormat;
+    datetime::CenturyOn = c.century;
+    table::USE("K", nullptr, 0);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    auto* e = static_cast<uint8_t*>(table::FieldAddress(1));
     if (c.field.type == 'N' && c.field.decimals > 0) {
-      const Real48 r(std::stod(c.element));
+      const table::Real48 r(std::stod(c.element));
       std::memcpy(e, r.bytes, 6);
     } else if (c.field.type == 'N') {
-      const Int32LE i(std::stoi(c.element));
+      const table::Int32LE i(std::stoi(c.element));
       std::memcpy(e, i.bytes, 4);
     } else {
       // A length byte above the capacity counts as the capacity.
@@ -150,19 +150,19 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
       e[0] = static_cast<uint8_t>(c.element.size());
       std::memcpy(e + 1, c.element.data(), std::min(c.element.size(), capacity));
     }
-    FieldsToRecord();
+    table::FieldsToRecord();
     EXPECT_EQ(StoredField(), c.stored) << c.field.type << " " << c.element;
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
 }
 
 TEST_F(RecordsTest, ShouldKeepTheStoredCenturyOfAnUnchangedTwoDigitDate) {
   WriteFile("K.DBF", DbfBytes({{"D", 'D', 8}}, {" 19991231"}));
-  DateFormat = 4;
-  CenturyOn = false;
-  USE("K", nullptr, 0);
-  EXPECT_EQ(FieldText(1), "31.12.99");
-  Replace();
+  core::DateFormat = 4;
+  datetime::CenturyOn = false;
+  table::USE("K", nullptr, 0);
+  EXPECT_EQ(table::FieldText(1), "31.12.99");
+  table::Replace();
   EXPECT_EQ(ReadFile("K.DBF").substr(66, 8), "19991231");
 }
 
@@ -171,138 +171,138 @@ TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
                                {"TEXT", 'M', 10}, {"LEER", 'M', 10}, {"AM", 'D', 8}},
                               {std::string(" ") + "Lok " + "   12.50" + "  17" + "T" + "         3" +
                                "          " + "20261222"}));
-  DecimalChar = ',';
-  YesChar = 'J';
-  DateFormat = 5;
-  CenturyOn = true;
-  USE("K", nullptr, 0);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(FieldText(1), "Lok ");
-  EXPECT_EQ(FieldText(2), "   12,50");
-  EXPECT_EQ(FieldText(3), "  17");
-  EXPECT_EQ(FieldText(4), "J");
-  EXPECT_EQ(FieldText(5), "MEMO");
-  EXPECT_EQ(FieldText(6), "memo");
-  EXPECT_EQ(FieldText(7), "22.12.2026");
-  EXPECT_EQ(FieldLen(7), 10);
-  CenturyOn = false;
-  EXPECT_EQ(FieldLen(7), 8);
-  EXPECT_EQ(FieldLen(1), 4);
-  EXPECT_EQ(FieldDec(2), 2);
-  EXPECT_EQ(FieldType(4), 'L');
-  EXPECT_EQ(Field(2), "PREIS");
-  EXPECT_EQ(FieldCount(), 7);
-  EXPECT_EQ(ErrorNr, 0);
+  core::DecimalChar = ',';
+  textui::YesChar = 'J';
+  core::DateFormat = 5;
+  datetime::CenturyOn = true;
+  table::USE("K", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::FieldText(1), "Lok ");
+  EXPECT_EQ(table::FieldText(2), "   12,50");
+  EXPECT_EQ(table::FieldText(3), "  17");
+  EXPECT_EQ(table::FieldText(4), "J");
+  EXPECT_EQ(table::FieldText(5), "MEMO");
+  EXPECT_EQ(table::FieldText(6), "memo");
+  EXPECT_EQ(table::FieldText(7), "22.12.2026");
+  EXPECT_EQ(table::FieldLen(7), 10);
+  datetime::CenturyOn = false;
+  EXPECT_EQ(table::FieldLen(7), 8);
+  EXPECT_EQ(table::FieldLen(1), 4);
+  EXPECT_EQ(table::FieldDec(2), 2);
+  EXPECT_EQ(table::FieldType(4), 'L');
+  EXPECT_EQ(table::Field(2), "PREIS");
+  EXPECT_EQ(table::FieldCount(), 7);
+  EXPECT_EQ(core::ErrorNr, 0);
 }
 
 TEST_F(RecordsTest, ShouldLocateFieldsAndRefuseBadFieldNumbers) {
   WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}}, {}));
-  USE("K", nullptr, 0);
-  auto* base = static_cast<uint8_t*>(FieldAddress(0));
-  EXPECT_EQ(base, CurrentWorkArea()->FieldBuffer);
-  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(1)), base + 1);
-  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(2)), base + 6);
-  EXPECT_EQ(static_cast<uint8_t*>(FieldAddress(3)), base + 12);
-  EXPECT_EQ(FieldNo("bez   "), 1);
-  EXPECT_EQ(FieldNo("nr"), 3);
-  EXPECT_EQ(FieldNo("xyz"), 0);
-  EXPECT_EQ(ErrorNr, 0);
+  table::USE("K", nullptr, 0);
+  auto* base = static_cast<uint8_t*>(table::FieldAddress(0));
+  EXPECT_EQ(base, table::CurrentWorkArea()->FieldBuffer);
+  EXPECT_EQ(static_cast<uint8_t*>(table::FieldAddress(1)), base + 1);
+  EXPECT_EQ(static_cast<uint8_t*>(table::FieldAddress(2)), base + 6);
+  EXPECT_EQ(static_cast<uint8_t*>(table::FieldAddress(3)), base + 12);
+  EXPECT_EQ(table::FieldNo("bez   "), 1);
+  EXPECT_EQ(table::FieldNo("nr"), 3);
+  EXPECT_EQ(table::FieldNo("xyz"), 0);
+  EXPECT_EQ(core::ErrorNr, 0);
 
   struct Bad {
     std::function<void()> call;
     const char* text;
   };
   const std::vector<Bad> bad = {
-      {[] { FieldLen(4); }, "Ungültige Feldnr. [FieldLen(4)]"},
-      {[] { FieldType(0); }, "Ungültige Feldnr. [FieldType(0)]"},
-      {[] { FieldDec(9); }, "Ungültige Feldnr. [FieldDec(9)]"},
-      {[] { Field(0); }, "Ungültige Feldnr. [Field(0)]"},
-      {[] { FieldAddress(4); }, "Ungültige Feldnr. [FieldAddress(4)]"},
-      {[] { FieldText(0); }, "Ungültige Feldnr. [FieldType(0)]"},
+      {[] { table::FieldLen(4); }, "Ungültige Feldnr. [FieldLen(4)]"},
+      {[] { table::FieldType(0); }, "Ungültige Feldnr. [FieldType(0)]"},
+      {[] { table::FieldDec(9); }, "Ungültige Feldnr. [FieldDec(9)]"},
+      {[] { table::Field(0); }, "Ungültige Feldnr. [Field(0)]"},
+      {[] { table::FieldAddress(4); }, "Ungültige Feldnr. [FieldAddress(4)]"},
+      {[] { table::FieldText(0); }, "Ungültige Feldnr. [FieldType(0)]"},
   };
   for (const auto& b : bad) {
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     b.call();
-    EXPECT_EQ(ErrorNr, 220) << b.text;
-    EXPECT_EQ(ErrorText, plat::Utf8ToCp437(b.text));
+    EXPECT_EQ(core::ErrorNr, 220) << b.text;
+    EXPECT_EQ(core::ErrorText, plat::Utf8ToCp437(b.text));
   }
-  EXPECT_EQ(FieldAddress(4), nullptr);
-  EXPECT_EQ(FieldText(9), "");
+  EXPECT_EQ(table::FieldAddress(4), nullptr);
+  EXPECT_EQ(table::FieldText(9), "");
 }
 
 TEST_F(RecordsTest, ShouldRefuseRecordNumbersOutsideTheTable) {
   WriteLetters("A.DBF", 3);
-  USE("A", nullptr, 0);
-  WorkArea& a = *CurrentWorkArea();
-  GO(2);
+  table::USE("A", nullptr, 0);
+  table::WorkArea& a = *table::CurrentWorkArea();
+  table::GO(2);
   for (int32_t n : {0, 4, -1}) {
-    GetDbfRecord(a, n);
-    EXPECT_EQ(ErrorNr, 212);
-    EXPECT_EQ(ErrorText, "Ungültige Datensatznr. = "_cp + std::to_string(n) + " (" + a.FileName +
+    table::GetDbfRecord(a, n);
+    EXPECT_EQ(core::ErrorNr, 212);
+    EXPECT_EQ(core::ErrorText, "Ungültige Datensatznr. = "_cp + std::to_string(n) + " (" + a.FileName +
                              ")  [GetDbfRecord]");
     EXPECT_EQ(a.RecordNo, 2);
     EXPECT_FALSE(a.AtEof || a.AtBof);
   }
-  GetDbfRecord(a, 1234567);
-  EXPECT_NE(ErrorText.find("= 123456 ("), std::string::npos);
+  table::GetDbfRecord(a, 1234567);
+  EXPECT_NE(core::ErrorText.find("= 123456 ("), std::string::npos);
 }
 
 TEST_F(RecordsTest, ShouldAppendWhenWritingBeyondTheLastRecord) {
   WriteLetters("A.DBF", 5);
-  USE("A", nullptr, 0);
-  WorkArea& a = *CurrentWorkArea();
+  table::USE("A", nullptr, 0);
+  table::WorkArea& a = *table::CurrentWorkArea();
   std::memcpy(a.RecordBuffer, " NEU  ", 6);
-  PutDbfRecord(a, 1000);
-  ASSERT_EQ(ErrorNr, 0);
+  table::PutDbfRecord(a, 1000);
+  ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(a.RecordCount, 6);
   EXPECT_EQ(a.RecordNo, 6);
-  EXPECT_EQ(a.UpdateState, Appended);
-  CloseArea();
+  EXPECT_EQ(a.UpdateState, table::Appended);
+  table::CloseArea();
   const std::string bytes = ReadFile("A.DBF");
   EXPECT_EQ(bytes.substr(65 + 5 * 6, 7), " NEU  \x1A");
 }
 
 TEST_F(RecordsTest, ShouldFlushEveryWriteWhenAsked) {
   WriteLetters("A.DBF", 2);
-  USE("A", nullptr, 0);
-  SetFlushOn();
-  ClearRecord();
-  Append();
+  table::USE("A", nullptr, 0);
+  table::SetFlushOn();
+  table::ClearRecord();
+  table::Append();
   // The header and the end mark are on disk at once, not only at close.
   const std::string bytes = ReadFile("A.DBF");
   EXPECT_EQ(bytes.size(), 65u + 3 * 6 + 1);
   EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 3);
-  EXPECT_EQ(CurrentWorkArea()->UpdateState, Clean);
+  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::Clean);
   plat::InjectFault(plat::FileOp::Commit, 1, 5);
-  GO(1);
-  Replace();
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + " [Replace/Append/PutDbfRecord]");
+  table::GO(1);
+  table::Replace();
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Datei:  " + table::CurrentDbf() + " [Replace/Append/PutDbfRecord]");
 }
 
 TEST_F(RecordsTest, ShouldReportATableShortenedByAnotherProgram) {
   WriteLetters("A.DBF", 4);
-  USE("A", nullptr, 0);
+  table::USE("A", nullptr, 0);
   std::filesystem::resize_file("A.DBF", 65 + 2 * 6 + 3);
-  GO(2);
-  EXPECT_EQ(ErrorNr, 0);
-  GO(3);
-  EXPECT_EQ(ErrorNr, 213);
-  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + "  [GetDbfRecord]");
-  EXPECT_EQ(RecNo(), 2);
-  GO(4);
-  EXPECT_EQ(ErrorNr, 213);
-  SKIP(1);
-  EXPECT_EQ(ErrorNr, 213);
+  table::GO(2);
+  EXPECT_EQ(core::ErrorNr, 0);
+  table::GO(3);
+  EXPECT_EQ(core::ErrorNr, 213);
+  EXPECT_EQ(core::ErrorText, "Datei:  " + table::CurrentDbf() + "  [GetDbfRecord]");
+  EXPECT_EQ(table::RecNo(), 2);
+  table::GO(4);
+  EXPECT_EQ(core::ErrorNr, 213);
+  table::SKIP(1);
+  EXPECT_EQ(core::ErrorNr, 213);
 }
 
 TEST_F(RecordsTest, ShouldCallTheReadProgressHookBeforeEveryRead) {
   static int reads = 0;
   WriteLetters("A.DBF", 3);
-  USE("A", nullptr, 0);
-  ReadProgress = [] { ++reads; };
-  GoTop();
-  SKIP(2);
+  table::USE("A", nullptr, 0);
+  table::ReadProgress = [] { ++reads; };
+  table::GoTop();
+  table::SKIP(2);
   EXPECT_EQ(reads, 3);
 }
 

@@ -21,22 +21,22 @@ class TableTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    HaltOnError = false;
-    ErrorNr = 0;
-    DateFormat = 0;
-    StartTableEngine();
+    core::HaltOnError = false;
+    core::ErrorNr = 0;
+    core::DateFormat = 0;
+    table::StartTableEngine();
   }
 };
 
 // Creates a table of the model table's shape (14 "C" fields, 3 "M" fields).
 inline void CreateModelShapedTable(const std::string& name) {
-  std::vector<FieldDesc> fields;
+  std::vector<table::FieldDesc> fields;
   const int lengths[14] = {10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22, 20, 20};
   for (int k = 0; k < 14; ++k)
     fields.push_back({"F" + std::to_string(k), 'C', uint8_t(lengths[k]), 0, 0});
   for (int k = 0; k < 3; ++k) fields.push_back({"M" + std::to_string(k), 'M', 10, 0, 0});
-  WorkArea scratch;
-  CreateDbf(scratch, name, 17, fields.data());
+  table::WorkArea scratch;
+  table::CreateDbf(scratch, name, 17, fields.data());
 }
 
 struct Column {
@@ -103,7 +103,7 @@ inline void WriteLetters(const std::string& file, int records, const std::vector
 // The field record of a table of one C field of 5 characters.
 struct LettersRecord {
   uint8_t deleted;
-  PString<5> name;
+  table::PString<5> name;
 };
 static_assert(sizeof(LettersRecord) == 7);
 

@@ -29,15 +29,15 @@ std::vector<std::string> Records(const std::string& file) {
 TEST_F(UpdateTest, ShouldAppendABlankModelRecord) {
   CreateModelShapedTable("QXMODELL");
   uint8_t record[295];
-  USE("QXMODELL", record, sizeof record);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  ClearRecord();
-  Append();
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(RecNo(), 1);
-  EXPECT_EQ(RecCount(), 1);
-  EXPECT_FALSE(dEOF());
-  CloseArea();
+  table::USE("QXMODELL", record, sizeof record);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::ClearRecord();
+  table::Append();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::RecNo(), 1);
+  EXPECT_EQ(table::RecCount(), 1);
+  EXPECT_FALSE(table::dEOF());
+  table::CloseArea();
   const std::string bytes = ReadFile("QXMODELL.DBF");
   ASSERT_EQ(bytes.size(), 577u + 299 + 1);
   const std::string memo = "         0";
@@ -47,75 +47,75 @@ TEST_F(UpdateTest, ShouldAppendABlankModelRecord) {
 
 TEST_F(UpdateTest, ShouldRefuseReplaceWithoutACurrentRecord) {
   WriteLetters("A.DBF", 2);
-  USE("A", nullptr, 0);
-  GoBottom();
-  SKIP(1);
+  table::USE("A", nullptr, 0);
+  table::GoBottom();
+  table::SKIP(1);
   const std::string before = ReadFile("A.DBF");
-  Replace();
-  EXPECT_EQ(ErrorNr, 212);
-  EXPECT_EQ(ErrorText, "Datenbank \"" + CurrentDbf() + "\" beim EOF angelangt. [REPLACE]");
-  CloseArea();
+  table::Replace();
+  EXPECT_EQ(core::ErrorNr, 212);
+  EXPECT_EQ(core::ErrorText, "Datenbank \"" + table::CurrentDbf() + "\" beim EOF angelangt. [REPLACE]");
+  table::CloseArea();
   EXPECT_EQ(ReadFile("A.DBF"), before);
 
   WriteLetters("E.DBF", 0);
-  USE("E", nullptr, 0);
-  Replace();
-  EXPECT_EQ(ErrorText, "Datenbank \"" + CurrentDbf() + "\" ist leer. [REPLACE]");
+  table::USE("E", nullptr, 0);
+  table::Replace();
+  EXPECT_EQ(core::ErrorText, "Datenbank \"" + table::CurrentDbf() + "\" ist leer. [REPLACE]");
 }
 
 TEST_F(UpdateTest, ShouldReplaceTheCurrentRecordAndShowItAsStored) {
   WriteLetters("A.DBF", 3);
   LettersRecord rec{};
-  USE("A", &rec, sizeof rec);
-  GO(2);
+  table::USE("A", &rec, sizeof rec);
+  table::GO(2);
   rec.name = "Neu";
-  Replace();
-  ASSERT_EQ(ErrorNr, 0);
+  table::Replace();
+  ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(rec.name.str(), "Neu  ");
-  EXPECT_EQ(CurrentWorkArea()->UpdateState, Changed);
-  CloseArea();
+  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::Changed);
+  table::CloseArea();
   EXPECT_EQ(Records("A.DBF")[1], " Neu  ");
 }
 
 TEST_F(UpdateTest, ShouldWriteOnlyTheDeletedFlag) {
   WriteLetters("A.DBF", 4);
-  USE("A", nullptr, 0);
-  GO(3);
+  table::USE("A", nullptr, 0);
+  table::GO(3);
   const std::string before = ReadFile("A.DBF");
-  auto* e = static_cast<uint8_t*>(FieldAddress(1));
+  auto* e = static_cast<uint8_t*>(table::FieldAddress(1));
   e[1] = 'X';  // an unsaved change that must not reach the file
-  DeleteRec();
-  EXPECT_TRUE(Deleted());
+  table::DeleteRec();
+  EXPECT_TRUE(table::Deleted());
   std::string expected = before;
   expected[kHeader + 2 * kRec] = '*';
   EXPECT_EQ(ReadFile("A.DBF"), expected);
-  RecallRec();
-  EXPECT_FALSE(Deleted());
+  table::RecallRec();
+  EXPECT_FALSE(table::Deleted());
   EXPECT_EQ(ReadFile("A.DBF"), before);
   plat::InjectFault(plat::FileOp::Write, 1, 5);
-  DeleteRec();
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + " [DeleteRec/RecallRec]");
-  GoBottom();
-  SKIP(1);
-  DeleteRec();  // past the end: nothing, no error
-  EXPECT_EQ(ErrorNr, 0);
+  table::DeleteRec();
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Datei:  " + table::CurrentDbf() + " [DeleteRec/RecallRec]");
+  table::GoBottom();
+  table::SKIP(1);
+  table::DeleteRec();  // past the end: nothing, no error
+  EXPECT_EQ(core::ErrorNr, 0);
 }
 
 TEST_F(UpdateTest, ShouldPackAwayDeletedRecordsInOrder) {
   static int memoPacks = 0, reindexes = 0;
   WriteLetters("A.DBF", 5, {2, 4});
-  PackMemo = [] { ++memoPacks; };
-  IndexPresent = true;
-  HasIndex = [] { return true; };
-  IndexReindex = [] { ++reindexes; };
-  USE("A", nullptr, 0);
-  Pack();
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  EXPECT_EQ(RecCount(), 3);
-  EXPECT_EQ(RecNo(), 1);
-  EXPECT_FALSE(dEOF() || dBOF());
-  EXPECT_EQ(FieldText(1), "R1   ");
+  table::PackMemo = [] { ++memoPacks; };
+  table::IndexPresent = true;
+  table::HasIndex = [] { return true; };
+  table::IndexReindex = [] { ++reindexes; };
+  table::USE("A", nullptr, 0);
+  table::Pack();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::RecCount(), 3);
+  EXPECT_EQ(table::RecNo(), 1);
+  EXPECT_FALSE(table::dEOF() || table::dBOF());
+  EXPECT_EQ(table::FieldText(1), "R1   ");
   EXPECT_EQ(memoPacks, 0);  // no memo fields
   EXPECT_EQ(reindexes, 1);
   const std::string bytes = ReadFile("A.DBF");
@@ -128,20 +128,20 @@ TEST_F(UpdateTest, ShouldPackAwayDeletedRecordsInOrder) {
 
 TEST_F(UpdateTest, ShouldLeaveAnEmptyTableWhenAllRecordsAreDeleted) {
   WriteLetters("A.DBF", 3, {1, 2, 3});
-  USE("A", nullptr, 0);
-  Pack();
-  ASSERT_EQ(ErrorNr, 0);
-  EXPECT_EQ(RecCount(), 0);
-  EXPECT_EQ(RecNo(), 0);
-  EXPECT_TRUE(dEOF() && dBOF());
+  table::USE("A", nullptr, 0);
+  table::Pack();
+  ASSERT_EQ(core::ErrorNr, 0);
+  EXPECT_EQ(table::RecCount(), 0);
+  EXPECT_EQ(table::RecNo(), 0);
+  EXPECT_TRUE(table::dEOF() && table::dBOF());
   EXPECT_EQ(ReadFile("A.DBF").size(), kHeader + 1);
 }
 
 TEST_F(UpdateTest, ShouldOnlyDateTheHeaderWhenNothingIsDeleted) {
   WriteLetters("A.DBF", 3);
   const std::string before = ReadFile("A.DBF");
-  USE("A", nullptr, 0);
-  Pack();
+  table::USE("A", nullptr, 0);
+  table::Pack();
   const std::string after = ReadFile("A.DBF");
   EXPECT_EQ(after.substr(4), before.substr(4));
   EXPECT_EQ(static_cast<uint8_t>(after[1]), 126);
@@ -149,23 +149,23 @@ TEST_F(UpdateTest, ShouldOnlyDateTheHeaderWhenNothingIsDeleted) {
 
 TEST_F(UpdateTest, ShouldPackOnAFullDiskBecauseTheFileOnlyShrinks) {
   WriteLetters("A.DBF", 4, {1});
-  USE("A", nullptr, 0);
+  table::USE("A", nullptr, 0);
   plat::SetDiskBudget(0);
-  Pack();
-  EXPECT_EQ(ErrorNr, 0) << ErrorText;
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   "}));
 }
 
 TEST_F(UpdateTest, ShouldLoseNoLiveRecordWhenAWriteFailsHalfWay) {
   for (int failing = 1; failing <= 5; ++failing) {
     WriteLetters("A.DBF", 6, {1, 4});
-    USE("A", nullptr, 0);
+    table::USE("A", nullptr, 0);
     plat::ClearFaults();
     plat::InjectFault(plat::FileOp::Write, failing, 0, 3);  // a short write
-    Pack();
-    const uint16_t error = ErrorNr;
+    table::Pack();
+    const uint16_t error = core::ErrorNr;
     plat::ClearFaults();
-    CloseArea();
+    table::CloseArea();
     std::vector<std::string> recs = Records("A.DBF");
     for (const char* live : {" R2   ", " R3   ", " R5   ", " R6   "})
       EXPECT_NE(std::find(recs.begin(), recs.end(), live), recs.end()) << "write " << failing << " " << live;
@@ -178,14 +178,14 @@ TEST_F(UpdateTest, ShouldLoseNoLiveRecordWhenAWriteFailsHalfWay) {
 TEST_F(UpdateTest, ShouldNotCutTheFileBeforeTheMovedRecordsAreOnTheDisk) {
   WriteLetters("A.DBF", 4, {1});
   const std::size_t size = ReadFile("A.DBF").size();
-  USE("A", nullptr, 0);
+  table::USE("A", nullptr, 0);
   plat::InjectFault(plat::FileOp::Commit, 1, 5);
-  Pack();
-  EXPECT_EQ(ErrorNr, 5);
-  EXPECT_EQ(ErrorText, "Fehler beim Packen von " + CurrentDbf());
-  EXPECT_EQ(RecCount(), 4);
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 5);
+  EXPECT_EQ(core::ErrorText, "Fehler beim Packen von " + table::CurrentDbf());
+  EXPECT_EQ(table::RecCount(), 4);
   plat::ClearFaults();
-  CloseArea();
+  table::CloseArea();
   // Moved down, and the old copy of the last one still stands behind them.
   EXPECT_EQ(ReadFile("A.DBF").size(), size);
   EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   ", " R4   "}));
@@ -193,22 +193,22 @@ TEST_F(UpdateTest, ShouldNotCutTheFileBeforeTheMovedRecordsAreOnTheDisk) {
 
 TEST_F(UpdateTest, ShouldStopPackingATableShortenedByAnotherProgram) {
   WriteLetters("A.DBF", 5, {1});
-  USE("A", nullptr, 0);
+  table::USE("A", nullptr, 0);
   std::filesystem::resize_file("A.DBF", kHeader + 3 * kRec);
-  Pack();
-  EXPECT_EQ(ErrorNr, 213);
-  EXPECT_EQ(ErrorText, "Datei:  " + CurrentDbf() + "  [GetDbfRecord]");
-  EXPECT_EQ(RecCount(), 5);
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 213);
+  EXPECT_EQ(core::ErrorText, "Datei:  " + table::CurrentDbf() + "  [GetDbfRecord]");
+  EXPECT_EQ(table::RecCount(), 5);
   EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R3   "}));
 }
 
 TEST_F(UpdateTest, ShouldGoOnPackingWhenTheEscQuestionIsAnsweredNo) {
   WriteLetters("A.DBF", 4, {2});
-  EnableEscape();
+  textui::EnableEscape();
   plat::headless::Type("x\x1b" "an");
-  USE("A", nullptr, 0);
-  Pack();
-  EXPECT_EQ(ErrorNr, 0);
+  table::USE("A", nullptr, 0);
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   EXPECT_NE(plat::headless::Screen().find("Packen abbrechen? [j/n]"), std::string::npos);
   EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R1   ", " R3   ", " R4   "}));
@@ -217,32 +217,32 @@ TEST_F(UpdateTest, ShouldGoOnPackingWhenTheEscQuestionIsAnsweredNo) {
 TEST_F(UpdateTest, ShouldLeaveTheTableUntouchedWhenAbandonedBeforeAnyMove) {
   WriteLetters("A.DBF", 4, {3});
   const std::string before = ReadFile("A.DBF");
-  EnableEscape();
+  textui::EnableEscape();
   plat::headless::Type("\x1bj");
-  USE("A", nullptr, 0);
-  Pack();
-  EXPECT_EQ(ErrorNr, 0);
-  EXPECT_EQ(RecNo(), 4);  // at the bottom
-  EXPECT_EQ(RecCount(), 4);
-  CloseArea();
+  table::USE("A", nullptr, 0);
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 0);
+  EXPECT_EQ(table::RecNo(), 4);  // at the bottom
+  EXPECT_EQ(table::RecCount(), 4);
+  table::CloseArea();
   EXPECT_EQ(ReadFile("A.DBF"), before);
 }
 
 TEST_F(UpdateTest, ShouldNotOfferToAbandonOnceRecordsHaveMoved) {
   static int reads = 0;
   WriteLetters("A.DBF", 5, {1});
-  EnableEscape();
-  USE("A", nullptr, 0);
+  textui::EnableEscape();
+  table::USE("A", nullptr, 0);
   reads = 0;
-  ReadProgress = [] {
+  table::ReadProgress = [] {
     if (++reads == 3) plat::headless::Type("\x1b");
   };
-  Pack();
-  ReadProgress = nullptr;
-  EXPECT_EQ(ErrorNr, 0);
+  table::Pack();
+  table::ReadProgress = nullptr;
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   EXPECT_EQ(plat::headless::Screen().find("Packen"), std::string::npos);
-  EXPECT_EQ(RecCount(), 4);
+  EXPECT_EQ(table::RecCount(), 4);
   EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   ", " R5   "}));
 }
 
@@ -254,19 +254,19 @@ struct LUpdateCase {
 
 TEST_F(UpdateTest, ShouldShowTheLastUpdateInTheDateLayout) {
   WriteLetters("A.DBF", 1);  // header date 12/31/99
-  USE("A", nullptr, 0);
+  table::USE("A", nullptr, 0);
   const std::vector<LUpdateCase> cases = {
       {4, false, "31.12.99"}, {4, true, "31.12.1999"}, {0, false, "12/31/99"},
       {1, true, "1999.12.31"}, {3, false, "31-12-99"}, {2, false, "31/12/99"},
   };
   for (const auto& c : cases) {
-    DateFormat = c.format;
-    CenturyOn = c.century;
-    EXPECT_EQ(LUpdate(), c.expected) << int(c.format) << " " << c.century;
+    core::DateFormat = c.format;
+    datetime::CenturyOn = c.century;
+    EXPECT_EQ(table::LUpdate(), c.expected) << int(c.format) << " " << c.century;
   }
-  CloseArea();
-  EXPECT_EQ(LUpdate(), "");
-  EXPECT_EQ(ErrorNr, 215);
+  table::CloseArea();
+  EXPECT_EQ(table::LUpdate(), "");
+  EXPECT_EQ(core::ErrorNr, 215);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 class TextUtilsTest : public qxtest::TempDirTest {};
 
 void UseDecimal(char decimal) {
-  DecimalChar = decimal;
-  ThousandsChar = decimal == ',' ? '.' : ',';
+  core::DecimalChar = decimal;
+  core::ThousandsChar = decimal == ',' ? '.' : ',';
 }
 
 struct IntCase {
@@ -49,7 +49,7 @@ TEST_F(TextUtilsTest, ValIntShouldReadIntegersInTheCountryFormat) {
   };
   for (const auto& c : cases) {
     UseDecimal(c.decimal);
-    EXPECT_EQ(ValInt(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
+    EXPECT_EQ(textui::ValInt(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
   }
 }
 
@@ -82,10 +82,10 @@ TEST_F(TextUtilsTest, ValRealShouldReadRealsInTheCountryFormat) {
   };
   for (const auto& c : cases) {
     UseDecimal(c.decimal);
-    EXPECT_DOUBLE_EQ(ValReal(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
+    EXPECT_DOUBLE_EQ(textui::ValReal(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
   }
   UseDecimal('.');
-  EXPECT_EQ(ValReal(std::string(60, '9')), 0) << "beyond the real range";
+  EXPECT_EQ(textui::ValReal(std::string(60, '9')), 0) << "beyond the real range";
 }
 
 TEST_F(TextUtilsTest, ValLongShouldClampAndTruncate) {
@@ -99,7 +99,7 @@ TEST_F(TextUtilsTest, ValLongShouldClampAndTruncate) {
   };
   for (const auto& c : cases) {
     UseDecimal(c.decimal);
-    EXPECT_EQ(ValLong(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
+    EXPECT_EQ(textui::ValLong(c.text), c.expected) << '"' << c.text << "\" with " << c.decimal;
   }
 }
 
@@ -124,17 +124,17 @@ TEST_F(TextUtilsTest, RealStrShouldWriteFixedPointWithTheDecimalChar) {
   };
   for (const auto& c : cases) {
     UseDecimal(c.decimal);
-    EXPECT_EQ(RealStr(c.value, c.width, c.decimals), c.expected)
+    EXPECT_EQ(textui::RealStr(c.value, c.width, c.decimals), c.expected)
         << c.value << ':' << c.width << ':' << c.decimals << " with " << c.decimal;
   }
-  EXPECT_EQ(RealStr(1e38, 0, 255).size(), 255u);
+  EXPECT_EQ(textui::RealStr(1e38, 0, 255).size(), 255u);
 }
 
 TEST_F(TextUtilsTest, IntStrShouldRightAlign) {
-  EXPECT_EQ(IntStr(42, 5), "   42");
-  EXPECT_EQ(IntStr(-42, 2), "-42");
-  EXPECT_EQ(IntStr(-2147483647 - 1, 0), "-2147483648");
-  EXPECT_EQ(IntStr(0, 0), "0");
+  EXPECT_EQ(textui::IntStr(42, 5), "   42");
+  EXPECT_EQ(textui::IntStr(-42, 2), "-42");
+  EXPECT_EQ(textui::IntStr(-2147483647 - 1, 0), "-2147483648");
+  EXPECT_EQ(textui::IntStr(0, 0), "0");
 }
 
 TEST_F(TextUtilsTest, UpCharShouldRaiseExactlyTheListedLetters) {
@@ -143,36 +143,36 @@ TEST_F(TextUtilsTest, UpCharShouldRaiseExactlyTheListedLetters) {
   for (int c = 'a'; c <= 'z'; ++c) pairs[c] = c - 'a' + 'A';
   for (int code = 0; code < 256; ++code) {
     const int expected = pairs.count(code) ? pairs[code] : code;
-    EXPECT_EQ(static_cast<uint8_t>(UpChar(static_cast<char>(code))), expected) << "code " << code;
+    EXPECT_EQ(static_cast<uint8_t>(textui::UpChar(static_cast<char>(code))), expected) << "code " << code;
   }
 }
 
 TEST_F(TextUtilsTest, UpperShouldSpellSharpSAsSSOnlyInGermany) {
-  CountryCode = 5;
-  EXPECT_EQ(Upper("Straße"_cp), "STRASSE");
-  EXPECT_EQ(Upper("äöü"_cp), "ÄÖÜ"_cp);
-  EXPECT_EQ(Upper(std::string(200, "ß"_cp.text[0])).size(), 255u);
-  CountryCode = 0;
-  EXPECT_EQ(Upper("Straße"_cp), "STRAßE"_cp);
+  core::CountryCode = 5;
+  EXPECT_EQ(textui::Upper("Straße"_cp), "STRASSE");
+  EXPECT_EQ(textui::Upper("äöü"_cp), "ÄÖÜ"_cp);
+  EXPECT_EQ(textui::Upper(std::string(200, "ß"_cp.text[0])).size(), 255u);
+  core::CountryCode = 0;
+  EXPECT_EQ(textui::Upper("Straße"_cp), "STRAßE"_cp);
   std::string s = "groß"_cp;
-  UpperInPlace(s);
+  textui::UpperInPlace(s);
   EXPECT_EQ(s, "GROß"_cp);
 }
 
 TEST_F(TextUtilsTest, TextHelpersShouldClampAndCount) {
-  EXPECT_EQ(Replicate('*', 300), std::string(255, '*'));
-  EXPECT_EQ(Replicate('*', 3), "***");
-  EXPECT_EQ(Replicate('*', -1), "");
-  EXPECT_EQ(Spaces(0), "");
-  EXPECT_EQ(Spaces(2), "  ");
-  EXPECT_EQ(LTrim("  a b "), "a b ");
-  EXPECT_EQ(RTrim("  a b "), "  a b");
-  EXPECT_EQ(LTrim("   "), "");
-  EXPECT_EQ(CountChar(';', "a;b;c"), 2);
-  EXPECT_EQ(NthCharPos(2, ';', "a;b;c"), 4);
-  EXPECT_EQ(NthCharPos(3, ';', "a;b;c"), 0);
-  EXPECT_EQ(NthCharPos(1, ';', ";"), 1);
-  EXPECT_EQ(NthCharPos(0, ';', ";"), 0);
+  EXPECT_EQ(textui::Replicate('*', 300), std::string(255, '*'));
+  EXPECT_EQ(textui::Replicate('*', 3), "***");
+  EXPECT_EQ(textui::Replicate('*', -1), "");
+  EXPECT_EQ(textui::Spaces(0), "");
+  EXPECT_EQ(textui::Spaces(2), "  ");
+  EXPECT_EQ(textui::LTrim("  a b "), "a b ");
+  EXPECT_EQ(textui::RTrim("  a b "), "  a b");
+  EXPECT_EQ(textui::LTrim("   "), "");
+  EXPECT_EQ(textui::CountChar(';', "a;b;c"), 2);
+  EXPECT_EQ(textui::NthCharPos(2, ';', "a;b;c"), 4);
+  EXPECT_EQ(textui::NthCharPos(3, ';', "a;b;c"), 0);
+  EXPECT_EQ(textui::NthCharPos(1, ';', ";"), 1);
+  EXPECT_EQ(textui::NthCharPos(0, ';', ";"), 0);
 }
 
 }  // namespace

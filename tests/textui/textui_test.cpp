@@ -26,14 +26,14 @@ class ScreenUtilsTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     qxtest::TempDirTest::SetUp();
-    HaltOnError = false;
+    core::HaltOnError = false;
     FillScreen();
   }
   static void FillScreen() {
     plat::Window(1, 1, 80, 25);
     plat::SetTextAttr(kBack);
     plat::ClrScr();
-    for (int row = 1; row <= 25; ++row) PutText(std::string(80, '.'), row, 1, kBack);
+    for (int row = 1; row <= 25; ++row) textui::PutText(std::string(80, '.'), row, 1, kBack);
   }
   // All cells, character and attribute, for whole-screen comparisons.
   static std::vector<uint8_t> Cells() {
@@ -58,7 +58,7 @@ TEST_F(ScreenUtilsTest, BoxShouldDrawEveryStyleWithItsShadow) {
   };
   for (const auto& c : cases) {
     FillScreen();
-    Box(10, 5, 20, 9, c.style | 0x80, "");
+    textui::Box(10, 5, 20, 9, c.style | 0x80, "");
     const auto& f = c.chars;
     const std::string at = "style " + std::to_string(c.style);
     EXPECT_EQ(Char(10, 5), f[0]) << at;
@@ -70,8 +70,8 @@ TEST_F(ScreenUtilsTest, BoxShouldDrawEveryStyleWithItsShadow) {
     EXPECT_EQ(Char(10, 9), f[5]) << at;
     EXPECT_EQ(Char(20, 9), f[6]) << at;
     EXPECT_EQ(Char(15, 7), ' ') << at;
-    EXPECT_EQ(Attr(15, 7), SayColor) << at;
-    EXPECT_EQ(Attr(10, 5), SayColor) << at;
+    EXPECT_EQ(Attr(15, 7), textui::SayColor) << at;
+    EXPECT_EQ(Attr(10, 5), textui::SayColor) << at;
     // Right shadow: two columns, rows 6 to 10; bottom: columns 12 to 22.
     for (int row = 5; row <= 11; ++row) {
       const bool shaded = row >= 6 && row <= 10;
@@ -94,7 +94,7 @@ TEST_F(ScreenUtilsTest, ShadowShouldNarrowAtTheRightEdge) {
   const std::vector<EdgeShadowCase> cases = {{78, 2}, {79, 1}, {80, 0}};
   for (const auto& c : cases) {
     FillScreen();
-    Box(60, 5, c.x2, 9, 0x81, "");
+    textui::Box(60, 5, c.x2, 9, 0x81, "");
     const std::string at = "x2 " + std::to_string(c.x2);
     for (int col = c.x2 + 1; col <= 80; ++col) {
       EXPECT_EQ(Attr(col, 7) == kShadow, col <= c.x2 + c.rightCells) << at << " col " << col;
@@ -110,16 +110,16 @@ TEST_F(ScreenUtilsTest, ShadowShouldNarrowAtTheRightEdge) {
 }
 
 TEST_F(ScreenUtilsTest, ShadowShouldStopAtTheLastRow) {
-  Box(10, 20, 20, 25, 0x81, "");
+  textui::Box(10, 20, 20, 25, 0x81, "");
   EXPECT_EQ(Attr(21, 25), kShadow);
-  EXPECT_EQ(Attr(12, 25), SayColor) << "no bottom shadow below the last row";
+  EXPECT_EQ(Attr(12, 25), textui::SayColor) << "no bottom shadow below the last row";
 }
 
 TEST_F(ScreenUtilsTest, BoxShouldCentreAndCutTheTitle) {
-  Box(10, 5, 20, 9, 1, "Titel");
+  textui::Box(10, 5, 20, 9, 1, "Titel");
   EXPECT_EQ(plat::headless::Text(10, 5, 11), "┌──Titel──┐");
   FillScreen();
-  Box(10, 5, 20, 9, 1, "ABCDEFGHIJKLMN");
+  textui::Box(10, 5, 20, 9, 1, "ABCDEFGHIJKLMN");
   EXPECT_EQ(plat::headless::Text(10, 5, 11), "┌ABCDEFGHIJ");
 }
 
@@ -133,16 +133,16 @@ TEST_F(ScreenUtilsTest, ExplodingBoxShouldEndWithExactlyTheFinalFrame) {
     const std::string at = "box " + std::to_string(c.x1) + "," + std::to_string(c.y1) + " style " +
                            std::to_string(c.style);
     FillScreen();
-    DrawFrame(c.x1, c.y1, c.x2, c.y2, c.style & ~0x40, "Modell");
+    textui::DrawFrame(c.x1, c.y1, c.x2, c.y2, c.style & ~0x40, "Modell");
     const auto expected = Cells();
 
     FillScreen();
-    ExplodeMode = 0;
+    textui::ExplodeMode = 0;
     const uint64_t before = plat::MonotonicMs();
-    Box(c.x1, c.y1, c.x2, c.y2, c.style, "Modell");
-    EXPECT_GE(plat::MonotonicMs() - before, ExplodeDelay * 5u) << at << " grew";
+    textui::Box(c.x1, c.y1, c.x2, c.y2, c.style, "Modell");
+    EXPECT_GE(plat::MonotonicMs() - before, textui::ExplodeDelay * 5u) << at << " grew";
     EXPECT_EQ(Cells(), expected) << at;
-    ExplodeMode = 2;
+    textui::ExplodeMode = 2;
   }
 }
 
@@ -155,9 +155,9 @@ TEST_F(ScreenUtilsTest, ExplodeModeShouldChooseWhichBoxesGrow) {
       {0, 1, true}, {2, 0x41, true}, {2, 1, false}, {1, 0x41, false}};
   for (const auto& c : cases) {
     FillScreen();
-    ExplodeMode = static_cast<uint8_t>(c.mode);
+    textui::ExplodeMode = static_cast<uint8_t>(c.mode);
     const uint64_t before = plat::MonotonicMs();
-    Box(10, 5, 50, 20, c.style, "");
+    textui::Box(10, 5, 50, 20, c.style, "");
     EXPECT_EQ(plat::MonotonicMs() > before, c.grows) << "mode " << c.mode << " style " << c.style;
     EXPECT_EQ(Char(10, 5), 0xDA) << "bit 6 is no part of the style";
   }
@@ -166,58 +166,58 @@ TEST_F(ScreenUtilsTest, ExplodeModeShouldChooseWhichBoxesGrow) {
 TEST_F(ScreenUtilsTest, BoxShouldKeepCursorAndTheTextWindow) {
   plat::Window(5, 5, 40, 15);
   plat::GotoXY(3, 4);
-  Box(1, 1, 80, 25, 2, "");
+  textui::Box(1, 1, 80, 25, 2, "");
   EXPECT_EQ(plat::WhereX(), 3);
   EXPECT_EQ(plat::WhereY(), 4);
   const auto w = plat::CurrentWindow();
   EXPECT_EQ(w.left, 5);
   EXPECT_EQ(w.bottom, 15);
   // An inverted box neither loops nor clears anything.
-  ExplodeMode = 0;
-  Box(30, 10, 20, 5, 1, "");
+  textui::ExplodeMode = 0;
+  textui::Box(30, 10, 20, 5, 1, "");
   EXPECT_EQ(Char(25, 7), ' ');
 }
 
 TEST_F(ScreenUtilsTest, RowColModeShouldSwapAndClampPositions) {
-  EXPECT_EQ(MessageRow, 1);
-  SetRowColMode(1);
-  EXPECT_TRUE(RowColMode);
-  EXPECT_EQ(MessageRow, 0);
-  SayAt(0, 0, "x");
+  EXPECT_EQ(textui::MessageRow, 1);
+  textui::SetRowColMode(1);
+  EXPECT_TRUE(textui::RowColMode);
+  EXPECT_EQ(textui::MessageRow, 0);
+  textui::SayAt(0, 0, "x");
   EXPECT_EQ(Char(1, 1), 'x');
-  SayAt(5, 90, "y");
+  textui::SayAt(5, 90, "y");
   EXPECT_EQ(Char(80, 6), 'y');
-  SayAt(99, -3, "z");
+  textui::SayAt(99, -3, "z");
   EXPECT_EQ(Char(1, 25), 'z');
-  Box(4, 9, 8, 19, 1, "");
+  textui::Box(4, 9, 8, 19, 1, "");
   EXPECT_EQ(Char(10, 5), 0xDA);
   EXPECT_EQ(Char(20, 9), 0xD9);
-  EXPECT_TRUE(RowColMode) << "Box restores the mode";
-  SetRowColMode(0);
-  EXPECT_EQ(MessageRow, 1);
-  SetRowColMode(0);
-  EXPECT_EQ(MessageRow, 1) << "no change of mode, no change of row";
+  EXPECT_TRUE(textui::RowColMode) << "Box restores the mode";
+  textui::SetRowColMode(0);
+  EXPECT_EQ(textui::MessageRow, 1);
+  textui::SetRowColMode(0);
+  EXPECT_EQ(textui::MessageRow, 1) << "no change of mode, no change of row";
 }
 
 TEST_F(ScreenUtilsTest, SayAtAndClearEolShouldWorkInsideTheWindow) {
-  SayColor = 0x4F;
+  textui::SayColor = 0x4F;
   plat::Window(11, 3, 70, 20);
-  SayAt(2, 3, "abc");
+  textui::SayAt(2, 3, "abc");
   EXPECT_EQ(plat::headless::Text(12, 5, 3), "abc");
   EXPECT_EQ(Attr(12, 5), 0x4F);
   EXPECT_EQ(plat::WhereX(), 6);
   EXPECT_EQ(plat::WhereY(), 3);
-  SayAt(1, 0, "r");
+  textui::SayAt(1, 0, "r");
   EXPECT_EQ(Char(11, 3), 'r') << "row below 1 becomes 1";
 
-  ClearEol(5, 2);
+  textui::ClearEol(5, 2);
   EXPECT_EQ(Char(14, 4), '.');
   EXPECT_EQ(plat::headless::Text(15, 4, 56), std::string(56, ' '));
   EXPECT_EQ(Attr(70, 4), 0x4F);
   EXPECT_EQ(Char(71, 4), '.');
   EXPECT_EQ(plat::WhereX(), 5);
 
-  ColorArea(1, 1, 3, 14, 1);
+  textui::ColorArea(1, 1, 3, 14, 1);
   EXPECT_EQ(Attr(11, 3), 0x1E);
   EXPECT_EQ(Attr(13, 3), 0x1E);
   EXPECT_EQ(Attr(14, 3), kBack);
@@ -225,69 +225,69 @@ TEST_F(ScreenUtilsTest, SayAtAndClearEolShouldWorkInsideTheWindow) {
 }
 
 TEST_F(ScreenUtilsTest, ScreenCopiesShouldRoundTripAndStayInsideScreenMemory) {
-  PutText("Hallo", 2, 1, 0x07);
+  textui::PutText("Hallo", 2, 1, 0x07);
   uint8_t saved[10] = {};
-  ScreenToMemory(160, saved, 5);
+  textui::ScreenToMemory(160, saved, 5);
   EXPECT_EQ(saved[0], 'H');
   EXPECT_EQ(saved[1], 0x07);
-  MemoryToScreen(saved, 160 * 24, 5);
+  textui::MemoryToScreen(saved, 160 * 24, 5);
   EXPECT_EQ(plat::headless::Text(1, 25, 5), "Hallo");
-  MemoryToScreen(saved, plat::kScreenBytes - 4, 5);  // only two cells fit
+  textui::MemoryToScreen(saved, plat::kScreenBytes - 4, 5);  // only two cells fit
   EXPECT_EQ(plat::headless::Text(79, 25, 2), "Ha");
-  PutText("xyz", 25, 79, 0x07);
+  textui::PutText("xyz", 25, 79, 0x07);
   EXPECT_EQ(plat::headless::Text(79, 25, 2), "xy");
-  PutAttr(5, 25, 79, 0x70);
+  textui::PutAttr(5, 25, 79, 0x70);
   EXPECT_EQ(Attr(80, 25), 0x70);
 }
 
 TEST_F(ScreenUtilsTest, ColourStackShouldRestoreAndReportAnEmptyStack) {
-  SetColors(14, 1, 0, 7);
-  EXPECT_EQ(SayColor, 0x1E);
-  EXPECT_EQ(GetColor, 0x70);
+  textui::SetColors(14, 1, 0, 7);
+  EXPECT_EQ(textui::SayColor, 0x1E);
+  EXPECT_EQ(textui::GetColor, 0x70);
   EXPECT_EQ(plat::TextAttr(), 0x1E);
-  PushColors();
-  SetColors(18, 9, 15, 4);  // a foreground above 15 blinks; 3 bits of background
-  EXPECT_EQ(SayColor, 0x92);
-  EXPECT_EQ(GetColor, 0x4F);
-  SetActiveColor(3, 5);
-  EXPECT_EQ(ActiveColor, 0x53);
+  textui::PushColors();
+  textui::SetColors(18, 9, 15, 4);  // a foreground above 15 blinks; 3 bits of background
+  EXPECT_EQ(textui::SayColor, 0x92);
+  EXPECT_EQ(textui::GetColor, 0x4F);
+  textui::SetActiveColor(3, 5);
+  EXPECT_EQ(textui::ActiveColor, 0x53);
   int sf, sb, gf, gb;
-  GetColors(sf, sb, gf, gb);
+  textui::GetColors(sf, sb, gf, gb);
   EXPECT_EQ(sf, 2);
   EXPECT_EQ(sb, 9);
   EXPECT_EQ(gf, 15);
   EXPECT_EQ(gb, 4);
-  PopColors();
-  EXPECT_EQ(SayColor, 0x1E);
-  EXPECT_EQ(GetColor, 0x70);
-  EXPECT_EQ(ActiveColor, 0);
+  textui::PopColors();
+  EXPECT_EQ(textui::SayColor, 0x1E);
+  EXPECT_EQ(textui::GetColor, 0x70);
+  EXPECT_EQ(textui::ActiveColor, 0);
   EXPECT_EQ(plat::TextAttr(), 0x1E);
-  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(core::ErrorNr, 0);
 
-  SetActiveColor(1, 2);
-  PopColors();
-  EXPECT_EQ(ErrorNr, 217);
-  EXPECT_EQ(ErrorText, "Leeres Farben Stack [PopColors]");
-  EXPECT_EQ(SayColor, 0x1E);
-  EXPECT_EQ(ActiveColor, 0x21);
+  textui::SetActiveColor(1, 2);
+  textui::PopColors();
+  EXPECT_EQ(core::ErrorNr, 217);
+  EXPECT_EQ(core::ErrorText, "Leeres Farben Stack [PopColors]");
+  EXPECT_EQ(textui::SayColor, 0x1E);
+  EXPECT_EQ(textui::ActiveColor, 0x21);
 
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   plat::SetMemoryBudget(8);
-  PushColors();
-  EXPECT_EQ(ErrorNr, 217);
-  EXPECT_EQ(ErrorText, "[PushColors]");
+  textui::PushColors();
+  EXPECT_EQ(core::ErrorNr, 217);
+  EXPECT_EQ(core::ErrorText, "[PushColors]");
   plat::SetMemoryBudget(-1);
-  ErrorNr = 0;
-  PopColors();
-  EXPECT_EQ(ErrorNr, 217) << "the failed push left nothing on the stack";
+  core::ErrorNr = 0;
+  textui::PopColors();
+  EXPECT_EQ(core::ErrorNr, 217) << "the failed push left nothing on the stack";
 }
 
 TEST_F(ScreenUtilsTest, BellShouldSoundItsCountOfTones) {
   plat::headless::ClearTones();
-  Bell();
+  textui::Bell();
   EXPECT_TRUE(plat::headless::Tones().empty()) << "count 0 is silent";
-  SetBell(1000, 2, 25);
-  Bell();
+  textui::SetBell(1000, 2, 25);
+  textui::Bell();
   ASSERT_EQ(plat::headless::Tones().size(), 2u);
   EXPECT_EQ(plat::headless::Tones()[0].frequency, 1000u);
   EXPECT_EQ(plat::headless::Tones()[1].frequency, 1000u);
@@ -295,33 +295,33 @@ TEST_F(ScreenUtilsTest, BellShouldSoundItsCountOfTones) {
 
 TEST_F(ScreenUtilsTest, PromptKeyShouldDrainTheKeyboardAndAskKeyDropScanCodes) {
   plat::headless::Type("ab" + plat::Ext(plat::scan::F1) + "c");
-  PromptKey("Taste");
+  textui::PromptKey("Taste");
   EXPECT_EQ(plat::headless::PendingKeys(), 0u);
   EXPECT_EQ(plat::headless::Text(1, 1, 5), "Taste");
 
   plat::headless::Type(plat::Ext(plat::scan::F1) + "q");
   uint8_t key = 99;
-  AskKey("", key);
+  textui::AskKey("", key);
   EXPECT_EQ(key, 0);
-  AskKey("?", key);
+  textui::AskKey("?", key);
   EXPECT_EQ(key, 'q');
   EXPECT_EQ(plat::headless::PendingKeys(), 0u);
 }
 
 TEST_F(ScreenUtilsTest, CursorShouldFollowInsertMode) {
-  CursorOff();
-  EXPECT_FALSE(CursorShown);
+  textui::CursorOff();
+  EXPECT_FALSE(textui::CursorShown);
   EXPECT_EQ(plat::CursorShape(), 0x2020);
-  ToggleInsert();
-  EXPECT_TRUE(InsertMode);
-  EXPECT_TRUE(CursorShown);
-  EXPECT_EQ(plat::CursorShape(), CursorInsert);
-  ToggleInsert();
-  EXPECT_EQ(plat::CursorShape(), CursorNormal);
-  ScreenSeg = 0xB000;
+  textui::ToggleInsert();
+  EXPECT_TRUE(textui::InsertMode);
+  EXPECT_TRUE(textui::CursorShown);
+  EXPECT_EQ(plat::CursorShape(), textui::CursorInsert);
+  textui::ToggleInsert();
+  EXPECT_EQ(plat::CursorShape(), textui::CursorNormal);
+  textui::ScreenSeg = 0xB000;
   plat::SetCursorShape(0x0607);
   uint16_t shape = 0;
-  ReadCursorShape(shape);
+  textui::ReadCursorShape(shape);
   EXPECT_EQ(shape, 0x0C0D);
 }
 
@@ -346,47 +346,47 @@ TEST_F(ScreenUtilsTest, SetCountryShouldSetLettersAndSeparators) {
       {9, 0, "TY", " FN", "FNTYfnty", 'N', 'Y', '.', ','},
   };
   for (const auto& c : cases) {
-    SetCountry(c.code);
+    textui::SetCountry(c.code);
     const std::string at = "code " + std::to_string(c.code);
-    EXPECT_EQ(CountryCode, c.expectedCode) << at;
-    EXPECT_EQ(DateFormat, c.expectedCode) << at;
-    EXPECT_EQ(TrueLetters, c.trueLetters) << at;
-    EXPECT_EQ(FalseLetters, c.falseLetters) << at;
-    EXPECT_EQ(LogicalLetters, c.logical) << at;
-    EXPECT_EQ(NoChar, c.no) << at;
-    EXPECT_EQ(YesChar, c.yes) << at;
-    EXPECT_EQ(DecimalChar, c.decimal) << at;
-    EXPECT_EQ(ThousandsChar, c.thousands) << at;
+    EXPECT_EQ(core::CountryCode, c.expectedCode) << at;
+    EXPECT_EQ(core::DateFormat, c.expectedCode) << at;
+    EXPECT_EQ(textui::TrueLetters, c.trueLetters) << at;
+    EXPECT_EQ(textui::FalseLetters, c.falseLetters) << at;
+    EXPECT_EQ(textui::LogicalLetters, c.logical) << at;
+    EXPECT_EQ(textui::NoChar, c.no) << at;
+    EXPECT_EQ(textui::YesChar, c.yes) << at;
+    EXPECT_EQ(core::DecimalChar, c.decimal) << at;
+    EXPECT_EQ(core::ThousandsChar, c.thousands) << at;
   }
-  SetDateFormat(4);
-  EXPECT_EQ(DateFormat, 4);
-  SetDateFormat(7);
-  EXPECT_EQ(DateFormat, 0);
+  textui::SetDateFormat(4);
+  EXPECT_EQ(core::DateFormat, 4);
+  textui::SetDateFormat(7);
+  EXPECT_EQ(core::DateFormat, 0);
 }
 
 TEST_F(ScreenUtilsTest, FileExistsShouldSeeFilesOnly) {
   qxtest::WriteFile("MODELL.DBF", "x");
   std::filesystem::create_directory("SUB");
   std::filesystem::create_directory("DIR.DBF");
-  EXPECT_TRUE(FileExists("MODELL.DBF"));
-  EXPECT_TRUE(FileExists("modell.dbf"));
-  EXPECT_TRUE(FileExists("*.DBF"));
-  EXPECT_FALSE(FileExists("SUB"));
-  EXPECT_FALSE(FileExists("DIR.DBF"));
-  EXPECT_FALSE(FileExists("FEHLT.DBF"));
-  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(textui::FileExists("MODELL.DBF"));
+  EXPECT_TRUE(textui::FileExists("modell.dbf"));
+  EXPECT_TRUE(textui::FileExists("*.DBF"));
+  EXPECT_FALSE(textui::FileExists("SUB"));
+  EXPECT_FALSE(textui::FileExists("DIR.DBF"));
+  EXPECT_FALSE(textui::FileExists("FEHLT.DBF"));
+  EXPECT_FALSE(textui::FileExists(""));
 }
 
 TEST_F(ScreenUtilsTest, ClockAndPrinterShouldComeFromTheBios) {
-  const int32_t seconds = SecondsToday();
+  const int32_t seconds = textui::SecondsToday();
   EXPECT_GE(seconds, 35999);  // 10:00 in ticks, truncated
   EXPECT_LE(seconds, 36001);
   ::setenv("LPT2", (dir_ / "druck.txt").c_str(), 1);
   ::setenv("LPT3", "/nonexistent-dir/druck.txt", 1);
-  EXPECT_TRUE(PrinterReady(2));
-  EXPECT_FALSE(PrinterReady(3));
+  EXPECT_TRUE(textui::PrinterReady(2));
+  EXPECT_FALSE(textui::PrinterReady(3));
   ::setenv("LPT1", "/nonexistent-dir/druck.txt", 1);
-  EXPECT_FALSE(PrinterReady(9)) << "an unknown port counts as LPT1";
+  EXPECT_FALSE(textui::PrinterReady(9)) << "an unknown port counts as LPT1";
 }
 
 int levelsCleared = 0;
@@ -395,29 +395,29 @@ void ClearLevelsForTest() { ++levelsCleared; }
 TEST_F(ScreenUtilsTest, StartShouldApplyCountryAndShutdownRestoreTheCursor) {
   plat::SetMonochrome(true);
   plat::SetCursorShape(0x0B0C);
-  CountryCode = 5;
-  ActiveColor = 7;
-  StartFormsUtils();
-  EXPECT_EQ(YesChar, 'J');
-  EXPECT_TRUE(NoRedisplay);
-  EXPECT_EQ(ActiveColor, 0);
-  EXPECT_EQ(CursorNormal, 0x0C0D);
-  EXPECT_EQ(CursorInsert, 0x070D);
-  EXPECT_EQ(StartCursor, 0x0B0C);
-  EXPECT_FALSE(ShadowBuffer);
-  ClearAllGetLevels = ClearLevelsForTest;
-  CursorOff();
-  StopFormsUtils();
+  core::CountryCode = 5;
+  textui::ActiveColor = 7;
+  textui::StartFormsUtils();
+  EXPECT_EQ(textui::YesChar, 'J');
+  EXPECT_TRUE(textui::NoRedisplay);
+  EXPECT_EQ(textui::ActiveColor, 0);
+  EXPECT_EQ(textui::CursorNormal, 0x0C0D);
+  EXPECT_EQ(textui::CursorInsert, 0x070D);
+  EXPECT_EQ(textui::StartCursor, 0x0B0C);
+  EXPECT_FALSE(textui::ShadowBuffer);
+  textui::ClearAllGetLevels = ClearLevelsForTest;
+  textui::CursorOff();
+  textui::StopFormsUtils();
   EXPECT_EQ(plat::CursorShape(), 0x0B0C);
   EXPECT_EQ(levelsCleared, 1);
 }
 
 TEST_F(ScreenUtilsTest, StartWithoutMemoryShouldEndWithError217) {
   const auto r = qxtest::RunInChild(nullptr, [] {
-    HaltOnError = false;
+    core::HaltOnError = false;
     plat::SetMemoryBudget(100);
-    StartFormsUtils();
-    EndProgram(0);
+    textui::StartFormsUtils();
+    core::EndProgram(0);
   });
   EXPECT_EQ(r.exitCode, 217);
   EXPECT_NE(r.screen.find("für GET Tabelle [SAYGET4]"), std::string::npos) << r.screen;
