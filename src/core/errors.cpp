@@ -228,6 +228,7 @@ void RunTimeError(uint16_t number) {
 }
 
 void StartRuntimeServices() {
+  Steps().clear();
   ErrorNr = 0;
   ErrorText.clear();
   HaltOnError = true;

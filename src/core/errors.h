@@ -52,7 +52,7 @@ void UnregisterShutdown(ShutdownStep step);
 // range check): a one-line German report, then the end with that number.
 [[noreturn]] void RunTimeError(uint16_t number);
 
-// Start-up of the runtime services: clears the error state, switches
+// Start-up of the runtime services: empties the shutdown chain, clears the error state, switches
 // HaltOnError on, reads the country settings and makes a lost terminal end
 // the program through the shutdown chain.
 void StartRuntimeServices();

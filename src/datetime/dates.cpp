@@ -101,14 +101,8 @@ std::string TimeString(double value, int kind) {
 
 std::string TimeOfDay() { return TimeString(plat::BiosTicks(), kTicks); }
 
-void SyncBiosClock() {
-  // plat::BiosTicks() is derived from plat::Now(), the DOS time; there is no
-  // separate counter that could drift or be written.
-}
-
 void StartDates() {
   CenturyOn = false;
-  SyncBiosClock();
 }
 
 }  // namespace datetime

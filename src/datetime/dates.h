@@ -66,12 +66,8 @@ std::string TimeString(double value, int kind);
 // The time of day from the BIOS tick counter: TimeString(ticks, kTicks).
 std::string TimeOfDay();
 
-// Puts the BIOS tick counter in step with the DOS time of day. Here the
-// counter is computed from the same clock as the DOS time, so it is always
-// in step and cannot be set: nothing to do.
-void SyncBiosClock();
-
-// Start-up of the date module: CenturyOn off, the tick counter in step.
+// Start-up of the date module: CenturyOn off. (The BIOS tick counter needs no
+// setting in step: it is computed from the same clock as the DOS time.)
 void StartDates();
 
 }  // namespace datetime

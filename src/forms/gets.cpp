@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "datetime/dates.h"
 #include "forms/pictures.h"
+#include "forms/readgets.h"
 #include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -169,18 +170,25 @@ void Linear(int row, int column, int& absRow, int& absCol) {
   absCol = cell % 80 + 1;
 }
 
+
+// SayGet and PushGetLevel work before the start-up too.
+void EnsureStarted() {
+  if (!gStarted) StartGets();
+}
+
 }  // namespace
 
 void StartGets() {
-  textui::ClearAllGetLevels = ClearAll;
-  if (gStarted) return;
   gStarted = true;
+  textui::ClearAllGetLevels = ClearAll;
   for (Level& l : Levels()) {
     l.gets.clear();
     l.present = false;
   }
   Levels()[1].present = true;
   GetLevel = 1;
+  MemoEditProc = nullptr;
+  ResetFormResults();
 }
 
 void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
@@ -190,7 +198,7 @@ void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uin
 
 void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
                  uint8_t width, uint8_t decimals, uint16_t capacity) {
-  StartGets();
+  EnsureStarted();
   if (GetLevel > kMaxGetLevels) {
     textui::SayAt(x, y, "SAYGET-Aufrufe zu tief verschachtelt");
     return;
@@ -343,7 +351,6 @@ void DisplayGet(int n, bool inGetColor, bool active) {
     PutFieldText(g->Prompt, g->Row, g->Column, g->SayAttr);
     PutFieldText(text, g->Row, g->FieldColumn, g->SayAttr);
   }
-  textui::RefreshScreen();
 }
 
 void DisplayAllGets() {
@@ -356,7 +363,7 @@ void ClearGets() {
 }
 
 bool PushGetLevel() {
-  StartGets();
+  EnsureStarted();
   if (GetLevel >= kMaxGetLevels) {
     core::RaiseError(220, "GETS-Verschachtelversuch mehr als 6 Stufen [ReadGets]");
     return false;

@@ -79,9 +79,10 @@ extern int8_t GetLevel;
 using MemoEditProcType = void (*)(int32_t& blockNo, const std::string& command);
 extern MemoEditProcType MemoEditProc;
 
-// Start-up of the GET table: empties every level, makes level 1 current and
-// installs the "forget every level" step in the forms utilities' shutdown.
-// Safe to call more than once; SayGet calls it on first use.
+// Start-up of the GET table: empties every level, makes level 1 current,
+// clears the form results (readgets.h) and MemoEditProc, and installs the
+// "forget every level" step in the forms utilities' shutdown. SayGet runs
+// it on first use when the program has not.
 void StartGets();
 
 // Declares a GET on the current level at window position (x, y) (row first,

@@ -564,6 +564,18 @@ int FieldEditor::Run() {
 
 }  // namespace
 
+void ResetFormResults() {
+  SGResult = 0;
+  SGLastKey = 0;
+  SGEditText = nullptr;
+  SGGetNo = 0;
+  SGAccept = false;
+  SGRedrawAll = false;
+  SGNextField = 0;
+  SGExit = false;
+  SGSkip = false;
+}
+
 void ReadGets() {
   SGLastKey = 0;
   SGExit = false;

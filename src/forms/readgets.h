@@ -32,5 +32,7 @@ extern bool SGSkip;       // leave the field at once
 // visited field has stored its text into its variable and the level holds
 // no GETs. Error 212 when a field procedure names a field beyond the count.
 void ReadGets();
+// The SG variables above back to their initial values (StartGets does this).
+void ResetFormResults();
 
 }  // namespace forms

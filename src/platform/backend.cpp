@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/backend_impl.h"
+#include "platform/console.h"
 
 namespace plat {
 namespace detail {
@@ -43,7 +44,10 @@ uint64_t RealMonotonicMs() {
 
 }  // namespace detail
 
-void StartHeadless() { detail::SetBackend(detail::MakeHeadlessBackend()); }
+void StartHeadless() {
+  detail::SetBackend(detail::MakeHeadlessBackend());
+  ResetConsole();
+}
 
 void StopConsole() {
   if (detail::Slot()) detail::Slot()->Stop();

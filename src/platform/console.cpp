@@ -27,14 +27,18 @@ struct ConsoleState {
   int idlePolls = 0;
 };
 
+void BlankScreen(ConsoleState& s) {
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    s.video[i] = ' ';
+    s.video[i + 1] = 0x07;
+  }
+}
+
 // Never destroyed, like the back end: exit handlers still read the screen.
 ConsoleState& S() {
   static ConsoleState* state = [] {
     auto* s = new ConsoleState;
-    for (int i = 0; i < kScreenBytes; i += 2) {
-      s->video[i] = ' ';
-      s->video[i + 1] = 0x07;
-    }
+    BlankScreen(*s);
     return s;
   }();
   return *state;
@@ -110,6 +114,15 @@ void RenderIfDue() {
 namespace detail {
 bool CursorHidden() { return (S().cursorShape & 0x2000) != 0; }
 }  // namespace detail
+
+void ResetConsole() {
+  ConsoleState& s = S();
+  const bool mono = s.mono;
+  s = ConsoleState{};
+  BlankScreen(s);
+  s.mono = false;
+  SetMonochrome(mono);
+}
 
 uint8_t* VideoMemory() { return S().video.data(); }
 
@@ -261,7 +274,6 @@ bool KeyPressed() {
 }
 
 void Sound(unsigned hertz) { detail::RecordTone(hertz); }
-void NoSound() {}
 
 void Delay(unsigned milliseconds) {
   RenderNow();

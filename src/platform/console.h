@@ -18,6 +18,12 @@ inline constexpr int kScreenBytes = kScreenCols * kScreenRows * 2;
 // ((row - 1) * 80 + column - 1) * 2. Always kScreenBytes long.
 uint8_t* VideoMemory();
 
+// The console as the machine starts: blank screen memory in attribute 7,
+// the whole screen as the text window, the cursor at its top-left corner in
+// the normal shape of the display, no keyboard flags, no tick hook. Starting
+// a back end does this.
+void ResetConsole();
+
 // ---- BIOS ------------------------------------------------------------------
 
 // 7 on a monochrome display, 3 (80 x 25 colour text) otherwise.
@@ -98,7 +104,6 @@ bool KeyPressed();
 // ---- Sound and time --------------------------------------------------------
 
 void Sound(unsigned hertz);
-void NoSound();
 void Delay(unsigned milliseconds);
 
 // A render point for long work: cheap to call often; at most every few

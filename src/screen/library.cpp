@@ -13,10 +13,23 @@
 
 namespace screen {
 
-bool LibRowsAsStored = true;
-bool MonoDisplay = false;
-uint8_t LibBorderColor = 0;
-bool LibBlinkEnabled = true;
+namespace {
+
+// The drawing settings as every start finds them.
+struct Settings {
+  bool rowsAsStored = true;
+  bool monoDisplay = false;
+  uint8_t borderColor = 0;
+  bool blinkEnabled = true;
+};
+constexpr Settings kDefaults;
+
+}  // namespace
+
+bool LibRowsAsStored = kDefaults.rowsAsStored;
+bool MonoDisplay = kDefaults.monoDisplay;
+uint8_t LibBorderColor = kDefaults.borderColor;
+bool LibBlinkEnabled = kDefaults.blinkEnabled;
 
 namespace {
 
@@ -191,6 +204,10 @@ void ClearLibrarySlots() {
     if (slot) CloseQuietly(slot->LibFile);
     slot.reset();
   }
+  LibRowsAsStored = kDefaults.rowsAsStored;
+  MonoDisplay = kDefaults.monoDisplay;
+  LibBorderColor = kDefaults.borderColor;
+  LibBlinkEnabled = kDefaults.blinkEnabled;
 }
 
 const LibrarySlot* GetLibrarySlot(int slot) { return SlotAt(slot); }

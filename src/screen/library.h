@@ -82,8 +82,8 @@ extern bool LibBlinkEnabled;
 
 // ---- Slots ------------------------------------------------------------------
 
-// Empties all ten slots (closing files still open); the window layer's
-// start-up calls it.
+// Empties all ten slots (closing files still open) and puts the settings
+// above back to their initial values; the window layer's start-up calls it.
 void ClearLibrarySlots();
 // The slot 1..10, or nullptr when it was never used or the number is invalid.
 const LibrarySlot* GetLibrarySlot(int slot);

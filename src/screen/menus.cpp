@@ -14,14 +14,29 @@
 
 namespace screen {
 
-uint16_t MenuChoice = 0;
-char MenuKey = ' ';
+namespace {
+
+// The menu results and settings as every start finds them.
+struct Settings {
+  uint16_t choice = 0;
+  char key = ' ';
+  uint8_t lastKey = 0;
+  uint16_t preselect = 1;
+  bool escape = true;
+  uint8_t color = 0x70;
+};
+constexpr Settings kDefaults;
+
+}  // namespace
+
+uint16_t MenuChoice = kDefaults.choice;
+char MenuKey = kDefaults.key;
 std::string MenuText;
-uint8_t MenuLastKey = 0;
-uint16_t MenuPreselect = 1;
-bool MenuEscape = true;
+uint8_t MenuLastKey = kDefaults.lastKey;
+uint16_t MenuPreselect = kDefaults.preselect;
+bool MenuEscape = kDefaults.escape;
 MenuHookProc MenuHook = nullptr;
-uint8_t MenuColor = 0x70;
+uint8_t MenuColor = kDefaults.color;
 
 namespace {
 
@@ -326,5 +341,17 @@ void PopMenu() {
 }
 
 int MenuDepth() { return static_cast<int>(gStack.size()); }
+
+void ResetMenus() {
+  MenuChoice = kDefaults.choice;
+  MenuKey = kDefaults.key;
+  MenuText.clear();
+  MenuLastKey = kDefaults.lastKey;
+  MenuPreselect = kDefaults.preselect;
+  MenuEscape = kDefaults.escape;
+  MenuHook = nullptr;
+  MenuColor = kDefaults.color;
+  gStack.clear();
+}
 
 }  // namespace screen

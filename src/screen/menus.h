@@ -50,5 +50,8 @@ void PopMenu();
 void RunMenuShifted(int left, int top, int right, int bottom, int rowShift);
 // Number of saved menu states.
 int MenuDepth();
+// Results and settings back to their initial values, the menu stack empty;
+// the window layer's start-up calls it.
+void ResetMenus();
 
 }  // namespace screen

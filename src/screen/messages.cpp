@@ -13,22 +13,43 @@
 
 namespace screen {
 
-uint8_t MsgTopRow = 12;
-uint8_t MsgStyle = 1;
+namespace {
+
+// The settings of both boxes as every start finds them (titles empty).
+struct Settings {
+  uint8_t msgTopRow = 12;
+  uint8_t msgStyle = 1;
+  ColorPair msgTextColor{7, 0};
+  ColorPair msgFrameColor{7, 0};
+  char msgNoWait = 0;
+  char msgNoWaitHidden = 1;
+  BoxRect progressBox{10, 12, 70, 14};
+  uint8_t progressStyle = 1;
+  bool progressScale = false;
+  uint8_t progressChar = 0xDD;
+  ColorPair barColor{7, 0};
+  ColorPair progressColor{7, 0};
+};
+constexpr Settings kDefaults;
+
+}  // namespace
+
+uint8_t MsgTopRow = kDefaults.msgTopRow;
+uint8_t MsgStyle = kDefaults.msgStyle;
 std::string MsgTitle;
-ColorPair MsgTextColor{7, 0};
-ColorPair MsgFrameColor{7, 0};
-char MsgNoWait = 0;
-char MsgNoWaitHidden = 1;
+ColorPair MsgTextColor = kDefaults.msgTextColor;
+ColorPair MsgFrameColor = kDefaults.msgFrameColor;
+char MsgNoWait = kDefaults.msgNoWait;
+char MsgNoWaitHidden = kDefaults.msgNoWaitHidden;
 bool MsgOpen = false;
 
-BoxRect ProgressBox{10, 12, 70, 14};
-uint8_t ProgressStyle = 1;
+BoxRect ProgressBox = kDefaults.progressBox;
+uint8_t ProgressStyle = kDefaults.progressStyle;
 std::string ProgressTitle;
-bool ProgressScale = false;
-uint8_t ProgressChar = 0xDD;
-ColorPair BarColor{7, 0};
-ColorPair ProgressColor{7, 0};
+bool ProgressScale = kDefaults.progressScale;
+uint8_t ProgressChar = kDefaults.progressChar;
+ColorPair BarColor = kDefaults.barColor;
+ColorPair ProgressColor = kDefaults.progressColor;
 
 namespace {
 
@@ -222,21 +243,23 @@ void SetProgressColors(uint8_t barFg, uint8_t barBg, uint8_t boxFg, uint8_t boxB
 }
 
 void StartMessageBoxes() {
-  MsgTopRow = 12;
-  MsgStyle = 1;
+  const Settings& d = kDefaults;
+  MsgTopRow = d.msgTopRow;
+  MsgStyle = d.msgStyle;
   MsgTitle.clear();
-  MsgTextColor = ColorPair{7, 0};
-  MsgFrameColor = ColorPair{7, 0};
-  MsgNoWait = 0;
-  MsgNoWaitHidden = 1;
+  MsgTextColor = d.msgTextColor;
+  MsgFrameColor = d.msgFrameColor;
+  MsgNoWait = d.msgNoWait;
+  MsgNoWaitHidden = d.msgNoWaitHidden;
   MsgOpen = false;
-  ProgressBox = BoxRect{10, 12, 70, 14};
-  ProgressStyle = 1;
+  ProgressBox = d.progressBox;
+  ProgressStyle = d.progressStyle;
   ProgressTitle.clear();
-  ProgressScale = false;
-  ProgressChar = 0xDD;
-  BarColor = ColorPair{7, 0};
-  ProgressColor = ColorPair{7, 0};
+  ProgressScale = d.progressScale;
+  ProgressChar = d.progressChar;
+  BarColor = d.barColor;
+  ProgressColor = d.progressColor;
+  ForgetProgress();
 }
 
 }  // namespace screen

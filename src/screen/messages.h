@@ -98,6 +98,9 @@ int ProgressFilled();
 // dots 0xF9), empty when no scale fits.
 std::string ProgressScaleText(int w);
 
+// Forgets an open progress box without touching the screen.
+void ForgetProgress();
+
 // Start-up of the message boxes: settings to their initial values, no box open.
 void StartMessageBoxes();
 

@@ -182,6 +182,8 @@ void ProgressStepAt(int32_t recNo) {
   if (newEnd > p.end) DrawBar(p, newEnd);
 }
 
+void ForgetProgress() { gProgress = Progress{}; }
+
 int ProgressFilled() { return gProgress.active ? gProgress.end - gProgress.first : -1; }
 
 }  // namespace screen

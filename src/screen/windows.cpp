@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "screen/library.h"
+#include "screen/menus.h"
 
 namespace screen {
 
@@ -180,6 +181,7 @@ void FillAttr(int count, int row, int column, uint8_t attribute) {
 
 void StartWindows() {
   ClearLibrarySlots();
+  ResetMenus();
   WinScreen = plat::VideoMemory();
   WinSnowWait = (AdapterClass() >> 8) == 3;
   WinShadow = false;

@@ -100,7 +100,8 @@ void FillAttr(int count, int row, int column, uint8_t attribute);
 // ---- Start-up ---------------------------------------------------------------
 
 // Start-up of the window, menu and screen-library modules (right after the
-// runtime services): empties the library slots, reads the screen settings
+// runtime services): empties the library slots, puts the menu and library
+// settings back to their initial values, reads the screen settings
 // and the start cursor shape, and empties the window stack.
 void StartWindows();
 

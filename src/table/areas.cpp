@@ -16,36 +16,50 @@
 
 namespace table {
 
-uint8_t CurrentArea = 1;
-bool FlushAfterWrite = false;
-bool HideDeleted = false;
+namespace {
 
-void (*MemoOpen)(const std::string& baseName) = nullptr;
-void (*MemoClose)() = nullptr;
-void (*PackMemo)() = nullptr;
-void (*ReadProgress)() = nullptr;
+// The engine's switches as every start finds them.
+struct Switches {
+  uint8_t currentArea = 1;
+  bool flushAfterWrite = false;
+  bool hideDeleted = false;
+};
+constexpr Switches kDefaults;
 
-bool IndexPresent = false;
-bool (*HasIndex)() = nullptr;
-int32_t (*IndexTop)() = nullptr;
-int32_t (*IndexBottom)() = nullptr;
-int32_t (*IndexNext)() = nullptr;
-int32_t (*IndexPrev)() = nullptr;
-bool (*IndexEof)() = nullptr;
-bool (*IndexBof)() = nullptr;
-void (*IndexSync)() = nullptr;
-void (*IndexSetEof)() = nullptr;
-void (*IndexSetBof)() = nullptr;
-void (*IndexRememberKeys)() = nullptr;
-void (*IndexAppend)() = nullptr;
-void (*IndexReplace)() = nullptr;
-void (*IndexReindex)() = nullptr;
-void (*IndexClose)() = nullptr;
-std::string (*IndexFileName)(uint8_t order) = nullptr;
-KeyRoutine (*IndexKeyRoutine)(uint8_t order) = nullptr;
-bool (*IndexAscending)(uint8_t order) = nullptr;
-bool (*IndexSoundCode)(uint8_t order) = nullptr;
-bool* IndexFoundFlag = nullptr;
+}  // namespace
+
+uint8_t CurrentArea = kDefaults.currentArea;
+bool FlushAfterWrite = kDefaults.flushAfterWrite;
+bool HideDeleted = kDefaults.hideDeleted;
+
+// Empty until an upper layer installs them at its start-up; StartTableEngine
+// empties them again.
+void (*MemoOpen)(const std::string& baseName);
+void (*MemoClose)();
+void (*PackMemo)();
+void (*ReadProgress)();
+
+bool IndexPresent;
+bool (*HasIndex)();
+int32_t (*IndexTop)();
+int32_t (*IndexBottom)();
+int32_t (*IndexNext)();
+int32_t (*IndexPrev)();
+bool (*IndexEof)();
+bool (*IndexBof)();
+void (*IndexSync)();
+void (*IndexSetEof)();
+void (*IndexSetBof)();
+void (*IndexRememberKeys)();
+void (*IndexAppend)();
+void (*IndexReplace)();
+void (*IndexReindex)();
+void (*IndexClose)();
+std::string (*IndexFileName)(uint8_t order);
+KeyRoutine (*IndexKeyRoutine)(uint8_t order);
+bool (*IndexAscending)(uint8_t order);
+bool (*IndexSoundCode)(uint8_t order);
+bool* IndexFoundFlag;
 
 namespace {
 
@@ -57,9 +71,30 @@ std::unique_ptr<WorkArea>& CurrentSlot() {
   return areas[CurrentArea >= 1 && CurrentArea <= kWorkAreas ? CurrentArea : 0];
 }
 
-bool activityOn = false;
-int activityCol = 80, activityRow = 1;
-int activityStep = 0;
+// The activity indicator: switched on, its cell, the character it shows.
+struct Activity {
+  bool on = false;
+  int col = 80, row = 1;
+  int step = 0;
+};
+Activity activity;
+
+void ClearHooks() {
+  MemoOpen = nullptr;
+  MemoClose = nullptr;
+  PackMemo = nullptr;
+  ReadProgress = nullptr;
+  IndexPresent = false;
+  HasIndex = nullptr;
+  IndexTop = IndexBottom = IndexNext = IndexPrev = nullptr;
+  IndexEof = IndexBof = nullptr;
+  IndexSync = IndexSetEof = IndexSetBof = IndexRememberKeys = nullptr;
+  IndexAppend = IndexReplace = IndexReindex = IndexClose = nullptr;
+  IndexFileName = nullptr;
+  IndexKeyRoutine = nullptr;
+  IndexAscending = IndexSoundCode = nullptr;
+  IndexFoundFlag = nullptr;
+}
 constexpr uint8_t kActivityChars[4] = {16, 31, 17, 30};
 
 std::string UpperAZ(std::string_view s) {
@@ -105,57 +140,6 @@ std::string CutName(std::string s) {
   return s;
 }
 
-void UseVirtual(std::string cmd, void* buffer, uint16_t size) {
-  const std::string shown = core::TrimRight(cmd);
-  if (!VirtualHandler) {
-    core::RaiseError(1101, "[USE(" + shown + ",<@Buffer>,<size>)]");
-    return;
-  }
-  for (std::string_view word : {std::string_view(" LINKED LIST"), std::string_view(" VIRTUAL FILE")}) {
-    const auto p = cmd.find(word);
-    if (p != std::string::npos) cmd.erase(p, word.size());
-  }
-  const std::string name = core::TrimRight(cmd.substr(0, cmd.find(" ALIAS ")));
-  if (FileUsedElsewhere(name)) {
-    core::RaiseError(214, "Datei: " + name + " bereits benützt. [USE]"_cp);
-    return;
-  }
-  std::string alias = AliasAfterKeyword(cmd);
-  if (alias.empty()) {
-    const std::string first = cmd.substr(0, cmd.find(' '));
-    alias = first.substr(0, first.find('.')).substr(0, 10);
-  }
-  if (AliasUsedElsewhere(alias)) {
-    core::RaiseError(220, AliasQuoted(alias) + " bereits benützt. [USE]"_cp);
-    return;
-  }
-  if (plat::MaxAvail() < sizeof(WorkArea)) {
-    core::RaiseError(217, "[USE(" + shown + ",<@Buffer>,<size>)]");
-    return;
-  }
-  if (buffer) std::memset(buffer, 0, size);
-  auto a = std::make_unique<WorkArea>();
-  a->FileName = CutName(name);
-  a->Alias = alias;
-  a->IsVirtual = true;
-  a->RecordLength = size;
-  a->AtBof = a->AtEof = true;
-  a->FieldBuffer = a->RecordBuffer = static_cast<uint8_t*>(buffer);
-  a->FieldBufferSize = size;
-  a->StorageKind = 1;
-  if (cmd.find("TO EMS") != std::string::npos) a->StorageKind = 2;
-  if (cmd.find("TO EXT") != std::string::npos) a->StorageKind = 3;
-  if (cmd.find("TO HEAP") != std::string::npos) a->StorageKind = 1;
-  WorkArea& area = *a;
-  CurrentSlot() = std::move(a);
-  area.VirtualOp = 4;
-  VirtualHandler(area);
-  const char* orders[] = {" FIFO", " LIFO", " INSERTION", " ASCENDING", " DESCENDING"};
-  area.OrderMode = 0;
-  for (uint8_t k = 0; k < 5; ++k)
-    if (cmd.find(orders[k]) != std::string::npos) area.OrderMode = k;
-}
-
 }  // namespace
 
 WorkArea* CurrentWorkArea() { return CurrentSlot().get(); }
@@ -182,9 +166,13 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   CloseArea();
   const std::string cmd = NormaliseCommand(command);
   if (textui::LTrim(textui::RTrim(cmd)).empty()) return;
-  if (cmd.find("LINKED LIST") != std::string::npos || cmd.find("VIRTUAL FILE") != std::string::npos)
-    return UseVirtual(cmd, buffer, size);
   const std::string shown = core::TrimRight(cmd);
+  // Virtual tables (linked lists, virtual files) need a handler that this
+  // system does not have.
+  if (cmd.find("LINKED LIST") != std::string::npos || cmd.find("VIRTUAL FILE") != std::string::npos) {
+    core::RaiseError(1101, "[USE(" + shown + ",<@Buffer>,<size>)]");
+    return;
+  }
   if ((buffer == nullptr) != (size == 0)) {
     core::RaiseError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von "_cp + shown + " [USE]");
     return;
@@ -211,7 +199,6 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
     return;
   }
   opened->Alias = alias;
-  opened->IsVirtual = false;
   WorkArea& a = *opened;
   CurrentSlot() = std::move(opened);
 
@@ -259,7 +246,7 @@ void CloseArea() {
   CloseDbf(*a);
   // A failed close keeps the file open; the area goes all the same, so the
   // handle is given back here rather than lost.
-  if (!a->IsVirtual && a->DbfFile != plat::kNoHandle) plat::Close(a->DbfFile);
+  if (a->DbfFile != plat::kNoHandle) plat::Close(a->DbfFile);
   CurrentSlot().reset();
 }
 
@@ -362,12 +349,12 @@ bool ValidFileName(std::string_view given) {
 
 void SetFlushOn() { FlushAfterWrite = true; }
 void SetDeletedOn() { HideDeleted = true; }
-void ActivityOn() { activityOn = true; }
+void ActivityOn() { activity.on = true; }
 void SetHaltOnErrorOff() { core::HaltOnError = false; }
 
 namespace {
 uint8_t& ActivityCell() {
-  return plat::VideoMemory()[(activityCol - 1) * 2 + (activityRow - 1) * 160];
+  return plat::VideoMemory()[(activity.col - 1) * 2 + (activity.row - 1) * 160];
 }
 }  // namespace
 
@@ -379,28 +366,24 @@ void ActivityAt(int a, int b) {
     row = a + 1;
   }
   // Kept inside screen memory: a row below the screen would write past it.
-  activityCol = std::clamp(col, 1, plat::kScreenCols);
-  activityRow = std::clamp(row, 1, plat::kScreenRows);
+  activity.col = std::clamp(col, 1, plat::kScreenCols);
+  activity.row = std::clamp(row, 1, plat::kScreenRows);
   ActivityCell() = 16;
 }
 
 void ActivityStep() {
-  if (!activityOn) return;
-  activityStep = (activityStep + 1) % 4;
-  ActivityCell() = kActivityChars[activityStep];
+  if (!activity.on) return;
+  activity.step = (activity.step + 1) % 4;
+  ActivityCell() = kActivityChars[activity.step];
 }
 
 void StartTableEngine() {
   for (auto& slot : areas) slot.reset();
-  FlushAfterWrite = false;
-  activityOn = false;
-  activityCol = 80;
-  activityRow = 1;
-  activityStep = 0;
-  MemoOpen = nullptr;
-  MemoClose = nullptr;
-  PackMemo = nullptr;
-  VirtualHandler = nullptr;
+  CurrentArea = kDefaults.currentArea;
+  FlushAfterWrite = kDefaults.flushAfterWrite;
+  HideDeleted = kDefaults.hideDeleted;
+  activity = Activity{};
+  ClearHooks();
   core::RegisterShutdown(CloseDatabases);
 }
 

@@ -11,8 +11,6 @@
 
 namespace table {
 
-void (*VirtualHandler)(WorkArea& area) = nullptr;
-
 namespace {
 
 constexpr std::size_t kMaxName = 255;
@@ -209,11 +207,6 @@ void WriteDbfHeader(WorkArea& a) {
 
 void CloseDbf(WorkArea& a) {
   core::ErrorNr = 0;
-  if (a.IsVirtual) {
-    a.VirtualOp = 1;
-    if (VirtualHandler) VirtualHandler(a);
-    return;
-  }
   if (a.UpdateState == Closed && a.DbfFile == plat::kNoHandle) return;
   uint16_t rc = 0;
   if (a.UpdateState == Changed || a.UpdateState == Appended) {

@@ -86,12 +86,7 @@ struct WorkArea {
   bool AtEof = false;
   bool AtBof = false;
   plat::FileHandle DbfFile = plat::kNoHandle;
-  bool IsVirtual = false;
-  uint8_t VirtualOp = 0;
-  int32_t VirtualRecNo = 0;
 
-  uint8_t OrderMode = 0;    // virtual tables: 0 FIFO, 1 LIFO, 2 INSERTION, 3 ASCENDING, 4 DESCENDING
-  uint8_t StorageKind = 0;  // virtual tables: 1 heap, 2 EMS, 3 extended memory
   uint8_t* FieldBuffer = nullptr;  // the field record (caller's or owned)
   uint16_t FieldBufferSize = 0;
   bool OwnsFieldBuffer = false;
@@ -110,10 +105,6 @@ struct WorkArea {
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
 };
-
-// The virtual-table handler (no handler exists in this system; the slot
-// stays empty, so USE of a virtual table ends with 1101).
-extern void (*VirtualHandler)(WorkArea& area);
 
 // Pre: area.FileName holds the name (".DBF" is added when it has no
 // extension). Opens the file and loads its header; on failure ErrorNr is set

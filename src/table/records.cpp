@@ -188,12 +188,6 @@ void GetDbfRecord(WorkArea& a, int32_t recNo) {
   ActivityStep();
   if (ReadProgress) ReadProgress();
   a.AtEof = a.AtBof = false;
-  if (a.IsVirtual) {
-    a.VirtualOp = 3;
-    a.VirtualRecNo = recNo;
-    if (VirtualHandler) VirtualHandler(a);
-    return;
-  }
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc != 0) {
     a.AtEof = true;
@@ -217,12 +211,6 @@ void PutDbfRecord(WorkArea& a, int32_t recNo) {
   const bool append = recNo > a.RecordCount;
   if (append) recNo = a.RecordCount + 1;
   ActivityStep();
-  if (a.IsVirtual) {
-    a.VirtualOp = 8;
-    a.VirtualRecNo = recNo;
-    if (VirtualHandler) VirtualHandler(a);
-    return;
-  }
   if (append) a.RecordCount = a.RecordNo = recNo;
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
@@ -277,7 +265,7 @@ void FlushDbf(WorkArea& a) {
 
 void RecordToFields() {
   WorkArea* a = CurrentWorkArea();
-  if (!a || a->IsVirtual || !a->FieldBuffer || !a->RecordBuffer) return;
+  if (!a || !a->FieldBuffer || !a->RecordBuffer) return;
   uint8_t* fr = a->FieldBuffer;
   const uint8_t* rb = a->RecordBuffer;
   fr[0] = rb[0] == '*' ? 1 : 0;
@@ -324,7 +312,7 @@ void RecordToFields() {
 
 void FieldsToRecord() {
   WorkArea* a = CurrentWorkArea();
-  if (!a || a->IsVirtual || !a->FieldBuffer || !a->RecordBuffer) return;
+  if (!a || !a->FieldBuffer || !a->RecordBuffer) return;
   const uint8_t* fr = a->FieldBuffer;
   uint8_t* rb = a->RecordBuffer;
   rb[0] = fr[0] != 0 ? '*' : ' ';
@@ -371,10 +359,6 @@ void FieldsToRecord() {
 void ClearRecord() {
   if (NoTableOpen("ClearRecord")) return;
   WorkArea* a = CurrentWorkArea();
-  if (a->IsVirtual && a->NumFields == 0) {
-    if (a->RecordBuffer) std::memset(a->RecordBuffer, 0, a->RecordLength);
-    return;
-  }
   if (!a->FieldBuffer) return;
   uint8_t* fr = a->FieldBuffer;
   fr[0] = 0;

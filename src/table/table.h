@@ -35,9 +35,10 @@ WorkArea* WorkAreaAt(uint8_t n);
 // and returns true, so that the caller returns without effect.
 bool NoTableOpen(std::string_view operation);
 
-// Start-up: empties the 30 areas, switches off flush and activity, puts the
-// indicator at column 80 row 1, empties the memo and virtual hooks and
-// registers CloseDatabases as a shutdown step.
+// Start-up: empties the 30 areas, makes area 1 current, switches off flush,
+// hiding of deleted records and activity, puts the indicator at column 80
+// row 1, empties every hook (index, memo, progress) and registers
+// CloseDatabases as a shutdown step.
 void StartTableEngine();
 
 // The field record (in the field record's form, Data model of USE):

@@ -59,11 +59,6 @@ void SetDeleted(const char* op, bool deleted) {
   if (NoTableOpen(op)) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordNo < 1 || a.RecordNo > a.RecordCount) return;
-  if (a.IsVirtual) {
-    a.VirtualOp = deleted ? 2 : 9;
-    if (VirtualHandler) VirtualHandler(a);
-    return;
-  }
   if (a.FieldBuffer) a.FieldBuffer[0] = deleted ? 1 : 0;
   a.RecordBuffer[0] = deleted ? '*' : ' ';
   PutDeletedFlag(a, a.RecordNo);
@@ -97,11 +92,6 @@ void Pack() {
   if (NoTableOpen("Pack")) return;
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordCount == 0) return;
-  if (a.IsVirtual) {
-    a.VirtualOp = 5;
-    if (VirtualHandler) VirtualHandler(a);
-    return;
-  }
   const bool savedFlush = FlushAfterWrite;
   FlushAfterWrite = false;
   // Records move down in place, each written only over a deleted record or

@@ -15,40 +15,64 @@
 
 namespace textui {
 
-uint8_t SayColor = 0x07;
-uint8_t GetColor = 0x70;
-uint8_t ActiveColor = 0;
+namespace {
 
-uint16_t BellFrequency = 550;
-uint16_t BellCount = 0;
-uint16_t BellDuration = 100;
+// The forms settings as every start finds them.
+struct Settings {
+  uint8_t sayColor = 0x07, getColor = 0x70, activeColor = 0;
+  uint16_t bellFrequency = 550, bellCount = 0, bellDuration = 100;
+  bool insertMode = false;
+  uint8_t explodeDelay = 20, explodeMode = 2;
+  bool clearBoxes = true;
+  bool rowColMode = false;
+  int messageRow = 1;
+  char noChar = 'N', yesChar = 'Y';
+  const char* trueLetters = "TY";
+  const char* falseLetters = " FN";
+  const char* logicalLetters = "FNTYfnty";
+  uint16_t screenSeg = 0xB800;
+  uint16_t cursorNormal = 0x0607, cursorInsert = 0x0407, startCursor = 0x0607;
+  bool cursorShown = true;
+  bool noRedisplay = false, escapeEnabled = false;
+};
+constexpr Settings kDefaults;
 
-bool InsertMode = false;
+}  // namespace
 
-uint8_t ExplodeDelay = 20;
-uint8_t ExplodeMode = 2;
-bool ClearBoxes = true;
+uint8_t SayColor = kDefaults.sayColor;
+uint8_t GetColor = kDefaults.getColor;
+uint8_t ActiveColor = kDefaults.activeColor;
 
-bool RowColMode = false;
-int MessageRow = 1;
+uint16_t BellFrequency = kDefaults.bellFrequency;
+uint16_t BellCount = kDefaults.bellCount;
+uint16_t BellDuration = kDefaults.bellDuration;
 
-char NoChar = 'N';
-char YesChar = 'Y';
-std::string TrueLetters = "TY";
-std::string FalseLetters = " FN";
-std::string LogicalLetters = "FNTYfnty";
+bool InsertMode = kDefaults.insertMode;
 
-uint16_t ScreenSeg = 0xB800;
+uint8_t ExplodeDelay = kDefaults.explodeDelay;
+uint8_t ExplodeMode = kDefaults.explodeMode;
+bool ClearBoxes = kDefaults.clearBoxes;
+
+bool RowColMode = kDefaults.rowColMode;
+int MessageRow = kDefaults.messageRow;
+
+char NoChar = kDefaults.noChar;
+char YesChar = kDefaults.yesChar;
+std::string TrueLetters = kDefaults.trueLetters;
+std::string FalseLetters = kDefaults.falseLetters;
+std::string LogicalLetters = kDefaults.logicalLetters;
+
+uint16_t ScreenSeg = kDefaults.screenSeg;
 bool SnowCheck = false;
 bool ShadowBuffer = false;
 
-uint16_t CursorNormal = 0x0607;
-uint16_t CursorInsert = 0x0407;
-uint16_t StartCursor = 0x0607;
-bool CursorShown = true;
+uint16_t CursorNormal = kDefaults.cursorNormal;
+uint16_t CursorInsert = kDefaults.cursorInsert;
+uint16_t StartCursor = kDefaults.startCursor;
+bool CursorShown = kDefaults.cursorShown;
 
-bool NoRedisplay = false;
-bool EscapeEnabled = false;
+bool NoRedisplay = kDefaults.noRedisplay;
+bool EscapeEnabled = kDefaults.escapeEnabled;
 
 void (*ClearAllGetLevels)() = nullptr;
 
@@ -96,6 +120,36 @@ bool FitsScreen(int x1, int y1, int x2, int y2) {
 }
 
 void FormsShutdownStep() { StopFormsUtils(); }
+
+// Every setting back to kDefaults, the colour stack empty.
+void ResetSettings() {
+  const Settings& d = kDefaults;
+  SayColor = d.sayColor;
+  GetColor = d.getColor;
+  ActiveColor = d.activeColor;
+  BellFrequency = d.bellFrequency;
+  BellCount = d.bellCount;
+  BellDuration = d.bellDuration;
+  InsertMode = d.insertMode;
+  ExplodeDelay = d.explodeDelay;
+  ExplodeMode = d.explodeMode;
+  ClearBoxes = d.clearBoxes;
+  RowColMode = d.rowColMode;
+  MessageRow = d.messageRow;
+  NoChar = d.noChar;
+  YesChar = d.yesChar;
+  TrueLetters = d.trueLetters;
+  FalseLetters = d.falseLetters;
+  LogicalLetters = d.logicalLetters;
+  ScreenSeg = d.screenSeg;
+  CursorNormal = d.cursorNormal;
+  CursorInsert = d.cursorInsert;
+  StartCursor = d.startCursor;
+  CursorShown = d.cursorShown;
+  NoRedisplay = d.noRedisplay;
+  EscapeEnabled = d.escapeEnabled;
+  colorStack.clear();
+}
 
 }  // namespace
 
@@ -177,26 +231,17 @@ void SayAt(int x, int y, std::string_view text) {
   if (y < 1) y = 1;
   PutText(text, AbsRow(y), AbsCol(x), SayColor);
   plat::GotoXY(x + static_cast<int>(text.size()) + 1, y);
-  RefreshScreen();
 }
 
 void ClearEol(int x, int y) {
   if (RowColMode) ToRowCol(x, y);
   RepeatChar(AbsRow(y), AbsCol(x), WindowWidth() - x + 1, ' ', SayColor);
   plat::GotoXY(x, y);
-  RefreshScreen();
 }
 
 void ColorArea(int x, int y, int count, int foreground, int background) {
   if (RowColMode) ToRowCol(x, y);
   PutAttr(count, AbsRow(y), AbsCol(x), static_cast<uint8_t>(foreground + 16 * background));
-}
-
-void RefreshScreen() {}
-
-void DetectShadowBuffer() {
-  // No multitasker keeps a shadow copy of this screen.
-  ShadowBuffer = false;
 }
 
 // ---- Cursor ----------------------------------------------------------------
@@ -314,7 +359,6 @@ void DrawFrame(int x1, int y1, int x2, int y2, int style, std::string_view title
     PutText(cut, y1, x1 + (x2 - x1 - len) / 2 + 1, SayColor);
   }
   plat::Window(saved.left, saved.top, saved.right, saved.bottom);
-  RefreshScreen();
 }
 
 void Box(int x1, int y1, int x2, int y2, int style, std::string_view title) {
@@ -362,11 +406,9 @@ void SetBell(int frequency, int count, int milliseconds) {
 }
 
 void Bell() {
-  plat::NoSound();
   for (int i = BellCount; i >= 1; --i) {
     plat::Sound(BellFrequency);
     plat::Delay(BellDuration);
-    plat::NoSound();
     if (i > 1) plat::Delay(BellDuration);
   }
 }
@@ -436,10 +478,11 @@ void StartFormsUtils() {
     // the error rather than as a normal end.
     core::FatalError();
   }
+  ResetSettings();
+  NoRedisplay = true;  // before the GETs are forgotten: their variables may be gone
+  ActiveColor = 0;
   core::RegisterShutdown(FormsShutdownStep);
   if (ClearAllGetLevels != nullptr) ClearAllGetLevels();
-  NoRedisplay = true;
-  ActiveColor = 0;
   SetCountry(core::CountryCode);
   if (plat::VideoMode() == 7) {
     ScreenSeg = 0xB000;
@@ -450,9 +493,6 @@ void StartFormsUtils() {
     CursorNormal = 0x0607;
     CursorInsert = 0x0407;
   }
-  // Every display here behaves like EGA or better: no snow to avoid.
-  SnowCheck = false;
-  DetectShadowBuffer();
   ReadCursorShape(StartCursor);
 }
 

@@ -105,10 +105,6 @@ void ClearEol(int x, int y);
 // Window-relative: `count` cells get foreground + 16 * background; the
 // characters stay.
 void ColorArea(int x, int y, int count, int foreground, int background);
-// Nothing to do here (no multitasker shadow buffer).
-void RefreshScreen();
-// Finds no shadow buffer: ShadowBuffer stays off.
-void DetectShadowBuffer();
 
 // ---- Cursor ----------------------------------------------------------------
 
@@ -219,7 +215,8 @@ bool PrinterReady(int port);
 // ---- Start and end ---------------------------------------------------------
 
 // The forms module's start-up: checks 512 bytes for the GET tables (error
-// 217 "für GET Tabelle [SAYGET4]" ends the program), registers the shutdown
+// 217 "für GET Tabelle [SAYGET4]" ends the program), puts every setting above
+// back to its initial value and empties the colour stack, registers the shutdown
 // step (forgets all GETs, restores StartCursor), switches NoRedisplay on and
 // ActiveColor off, applies SetCountry(CountryCode), takes the cursor shapes
 // from the video mode and remembers the start cursor.

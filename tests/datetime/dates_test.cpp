@@ -18,8 +18,6 @@ class DatesTest : public qxtest::TempDirTest {
   void SetUp() override {
     qxtest::TempDirTest::SetUp();
     core::HaltOnError = false;
-    core::ErrorNr = 0;
-    core::ErrorText.clear();
   }
 };
 
@@ -231,8 +229,6 @@ TEST_F(DatesTest, ShouldWriteSpansAsHoursMinutesAndSeconds) {
 TEST_F(DatesTest, ShouldTellTheTimeOfDayFromTheTickCounter) {
   EXPECT_EQ(datetime::TimeOfDay(), "10:00:00");
   plat::Delay(61 * 1000);
-  EXPECT_EQ(datetime::TimeOfDay(), "10:01:01");
-  datetime::SyncBiosClock();
   EXPECT_EQ(datetime::TimeOfDay(), "10:01:01");
 }
 

@@ -13,8 +13,6 @@ class FormsTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    textui::StartFormsUtils();
-    forms::StartGets();
     core::HaltOnError = false;
     textui::SetBell(1000, 1, 25);
   }

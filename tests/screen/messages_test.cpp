@@ -45,8 +45,6 @@ class MessagesTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    screen::StartWindows();
-    screen::StartMessageBoxes();
     // A screen that a box must give back: dots in yellow on blue.
     uint8_t* mem = plat::VideoMemory();
     for (int i = 0; i < plat::kScreenBytes; i += 2) {

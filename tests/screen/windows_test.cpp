@@ -38,7 +38,6 @@ class WindowsTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    screen::StartWindows();
     FillPattern(0);
   }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/start.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -84,7 +85,40 @@ void FixClock() {
   plat::SetFixedNow(now);
 }
 
+// What the environment holds for every test; nullptr: unset.
+struct Variable {
+  const char* name;
+  const char* value;
+};
+constexpr Variable kTestEnvironment[] = {
+    {"COUNTRY", nullptr},       {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr},
+    {"LC_MESSAGES", nullptr},   {"LPT1", nullptr},   {"LPT2", nullptr},
+    {"LPT3", nullptr},          {"LPT4", nullptr},   {"QXMODELL_MONO", nullptr},
+    {"QXMODELL_NOW", nullptr},  {"TERM", "xterm"},
+};
+
+void SetTestEnvironment() {
+  for (const Variable& v : kTestEnvironment) {
+    if (v.value == nullptr)
+      ::unsetenv(v.name);
+    else
+      ::setenv(v.name, v.value, 1);
+  }
+  ::setenv("QXMODELL_DATA", QX_TEST_DATA_DIR, 0);
+}
+
 }  // namespace
+
+void ResetProgramState() {
+  SetTestEnvironment();
+  plat::SetMonochrome(false);
+  plat::StartHeadless();
+  FixClock();
+  plat::ClearFaults();
+  plat::SetDiskBudget(-1);
+  plat::SetMemoryBudget(-1);
+  app::StartSubsystems();
+}
 
 std::string ProgramPath() { return QX_TEST_PROGRAM; }
 
@@ -109,16 +143,11 @@ std::string ReadWithDbfReader(const std::filesystem::path& table) {
 }
 
 void TempDirTest::SetUp() {
-  ::setenv("QXMODELL_DATA", QX_TEST_DATA_DIR, 0);
   char tmpl[] = "/tmp/qxtest-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
   std::filesystem::current_path(dir_);
-  plat::StartHeadless();
-  FixClock();
-  plat::ClearFaults();
-  plat::SetDiskBudget(-1);
-  plat::SetMemoryBudget(-1);
+  ResetProgramState();
 }
 
 void TempDirTest::TearDown() {

@@ -21,8 +21,18 @@ namespace qxtest {
 // The fixed "now" of every test: Tuesday, 22 December 2026, 10:00:00.
 inline constexpr int kYear = 2026, kMonth = 12, kDay = 22;
 
-// Base fixture: a fresh temporary folder as the current directory, the
-// headless back end started, the clock fixed, faults and budgets cleared.
+// Puts the program back to where its start-up leaves it, so that a test
+// never sees what another left behind, whatever the order or process: the
+// environment variables tests set back to the test environment (COUNTRY,
+// LPT1 to LPT4, QXMODELL_MONO unset; LANG C.UTF-8 ...), the headless back end
+// with a blank colour screen, the clock fixed, no injected faults or budgets,
+// then the program's own start-up of every subsystem in its order
+// (app::StartSubsystems). HaltOnError is on afterwards, as after the start.
+// TempDirTest::SetUp calls it; a test that restarts the program calls it again.
+void ResetProgramState();
+
+// Base fixture: a fresh temporary folder as the current directory, then
+// ResetProgramState.
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override;

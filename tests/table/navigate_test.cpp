@@ -156,6 +156,9 @@ struct FakeIndex {
   static inline bool eof = false, bof = false;
   static inline int syncs = 0, remembers = 0, setBofs = 0;
   static void Install() {
+    pos = 0;
+    eof = bof = false;
+    syncs = remembers = setBofs = 0;
     table::IndexPresent = true;
     table::HasIndex = [] { return true; };
     table::IndexTop = [] {

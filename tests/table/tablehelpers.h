@@ -22,9 +22,6 @@ class TableTest : public qxtest::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     core::HaltOnError = false;
-    core::ErrorNr = 0;
-    core::DateFormat = 0;
-    table::StartTableEngine();
   }
 };
 
