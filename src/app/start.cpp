@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
+#include "picker/picker.h"
 #include "textui/textui.h"
 #include "platform/console.h"
 #include "screen/library.h"
@@ -70,6 +71,7 @@ void StartSubsystems() {
   forms::StartGets();
   screen::StartMessageBoxes();
   datetime::StartDates();
+  picker::InitPick();
 }
 
 void StartApplication() {

@@ -7,7 +7,7 @@ namespace app {
 
 // Starts the subsystems below the application, in the order the toolkit
 // needs: runtime services, windows and menus, table engine, forms,
-// message boxes, dates.
+// message boxes, dates, file picker.
 void StartSubsystems();
 
 // The application's start-up; run again after deleted records were removed.

@@ -118,8 +118,8 @@ std::string DosForm(std::string_view name) {
   return out;
 }
 
-// The printer port a whole name stands for ("LPT1".."LPT4", "PRN", with or
-// without colon), 0 for any other name.
+}  // namespace
+
 int PrinterPortOf(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   if (SameIgnoringCase(name, "PRN")) return 1;
@@ -128,6 +128,8 @@ int PrinterPortOf(std::string_view name) {
     return name[3] - '0';
   return 0;
 }
+
+namespace {
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -46,6 +46,10 @@ inline constexpr uint16_t ReadFault = 100, WriteFault = 101;
 // The one place where a host errno becomes a DOS error number.
 uint16_t DosErrorFromErrno(int err);
 
+// The printer port 1..4 that a whole name stands for ("LPT1".."LPT4", "PRN",
+// any case, with or without colon), 0 for any other name.
+int PrinterPortOf(std::string_view name);
+
 uint16_t Open(std::string_view name, uint8_t mode, FileHandle& handle);
 // Creates or empties the file (DOS function 3Ch); opened for reading and writing.
 uint16_t Create(std::string_view name, FileHandle& handle);
