@@ -54,7 +54,7 @@ void AskRecordNumber() {
   textui::SetColors(1, 7, 7, 1);
   textui::ClearEol(1, 25);
   int32_t n = table::RecNo();
-  forms::SayGet(1, 25, " Bitte geben Sie die Datensatznummer ein : ", &n, forms::GetLongInt, 9, 0);
+  forms::SayGet(1, 25, " Bitte geben Sie die Datensatznummer ein : ", &n, forms::GetType::LongInt, 9, 0);
   forms::SetClearOnType();
   forms::ReadGets();
   if (n >= 1 && n <= table::RecCount()) {
@@ -96,8 +96,8 @@ void RunCommand(char key) {
     case 'Y': NextModel(); break;
     case 'X': PreviousModel(); break;
     case 'G': GoToCommand(); break;
-    case 'N': RecordForm(FormNew); break;
-    case kUmlautA: RecordForm(FormChange); break;
+    case 'N': RecordForm(FormMode::New); break;
+    case kUmlautA: RecordForm(FormMode::Change); break;
     case 'L': ToggleDeleted(); break;
     default: break;  // "E" ends the loop; the other commands come with their parts
   }
@@ -130,7 +130,7 @@ void CommandLoop() {
   do {
     screen::PopLib(1, "SCR1");
     ShowTodayAt();
-    RecordForm(FormShow);
+    RecordForm(FormMode::Show);
     screen::SetMenuHook(HelpLine);
     screen::PopLib(1, "SCR6");
     MapBarKey();

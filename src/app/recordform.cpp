@@ -24,14 +24,14 @@ struct FormField {
 
 template <std::size_t N>
 void DeclareText(table::PString<N>& member, const FormField& f) {
-  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetText,
+  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetType::Text,
          static_cast<uint8_t>(N), 0);
   if (f.look == Look::Upper) forms::PICTURE("@!");
 }
 
 void DeclareMemo(table::Int32LE& member, const FormField& f) {
   // Without a memo editor the declaration is refused (220) and the form goes on.
-  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetMemo, 10, 0);
+  forms::SayGet(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), "", &member, forms::GetType::Memo, 10, 0);
   if (forms::GetCount() > 0 && forms::GetAt(forms::GetCount())->Variable == &member) forms::SetNoEdit();
 }
 
@@ -60,22 +60,22 @@ bool FormAccepted() { return forms::SGResult <= 0; }
 
 }  // namespace
 
-void RecordForm(int mode) {
-  if (mode == FormNew) {
+void RecordForm(FormMode mode) {
+  if (mode == FormMode::New) {
     table::ClearRecord();
     ModelRecord.ARCHIVIERT.assign(datetime::Today().substr(0, 10));
   }
   EditRecord = ModelRecord;
   DeclareFields(EditRecord);
-  if (mode == FormChange && (table::RecCount() == 0 || table::RecNo() > table::RecCount())) mode = FormNew;
-  if (mode == FormShow) {
+  if (mode == FormMode::Change && (table::RecCount() == 0 || table::RecNo() > table::RecCount())) mode = FormMode::New;
+  if (mode == FormMode::Show) {
     forms::ClearGets();
     return;
   }
   forms::ReadGets();
   const bool write = FormAccepted() && EditedCopyDiffers();
   if (write) ModelRecord = EditRecord;
-  if (mode == FormChange) {
+  if (mode == FormMode::Change) {
     if (write) table::Replace();
   } else if (write) {
     table::Append();

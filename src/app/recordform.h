@@ -5,9 +5,9 @@
 
 namespace app {
 
-enum RecordFormMode { FormNew = 0, FormChange = 1, FormShow = 2 };
+enum class FormMode { New, Change, Show };
 
-void RecordForm(int mode);
+void RecordForm(FormMode mode);
 // The "L" command: marks the current model as deleted, or removes the mark.
 void ToggleDeleted();
 

@@ -80,15 +80,15 @@ std::string Today() {
   return DateFrom(CenturyOn ? now.year : now.year % 100, now.month, now.day);
 }
 
-std::string TimeString(double value, int kind) {
+std::string TimeString(double value, TimeKind kind) {
   static const std::string kBlank = "  :  :  ";
   if (std::isnan(value) || value < 0) return kBlank;
   double seconds = 0;
   switch (kind) {
-    case kHours: seconds = value * 3600; break;
-    case kMinutes: seconds = value * 60; break;
-    case kSeconds: seconds = value; break;
-    case kTicks: seconds = value / kTicksPerSecond; break;
+    case TimeKind::Hours: seconds = value * 3600; break;
+    case TimeKind::Minutes: seconds = value * 60; break;
+    case TimeKind::Seconds: seconds = value; break;
+    case TimeKind::Ticks: seconds = value / kTicksPerSecond; break;
     default: return kBlank;
   }
   seconds = std::round(seconds);
@@ -99,7 +99,7 @@ std::string TimeString(double value, int kind) {
   return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(total % 60);
 }
 
-std::string TimeOfDay() { return TimeString(plat::BiosTicks(), kTicks); }
+std::string TimeOfDay() { return TimeString(plat::BiosTicks(), TimeKind::Ticks); }
 
 void StartDates() {
   CenturyOn = false;

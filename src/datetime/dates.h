@@ -55,15 +55,15 @@ std::string BlankDate();
 std::string Today();
 
 // Kinds of span for TimeString.
-enum TimeKind : int { kHours = 0, kMinutes = 1, kSeconds = 2, kTicks = 3 };
+enum class TimeKind { Hours, Minutes, Seconds, Ticks };
 
 // The span `value` (in hours, minutes, seconds or BIOS ticks, by `kind`),
 // rounded to whole seconds, as "HH:MM:SS". A negative value, NaN or an
 // unknown kind gives the blank time "  :  :  "; a span of 100 hours or more
 // does not fit and gives "**:**:**".
-std::string TimeString(double value, int kind);
+std::string TimeString(double value, TimeKind kind);
 
-// The time of day from the BIOS tick counter: TimeString(ticks, kTicks).
+// The time of day from the BIOS tick counter: TimeString(ticks, TimeKind::Ticks).
 std::string TimeOfDay();
 
 // Start-up of the date module: CenturyOn off. (The BIOS tick counter needs no

@@ -90,43 +90,43 @@ void ApplyTypeRule(GetDescriptor& g, uint8_t width) {
     g.RangeHigh = std::move(high);
   };
   switch (g.Type) {
-    case GetLogical:
-    case GetChar: g.Width = 1; break;
-    case GetMemo: g.Width = 4; break;
-    case GetByte:
+    case GetType::Logical:
+    case GetType::Char: g.Width = 1; break;
+    case GetType::Memo: g.Width = 4; break;
+    case GetType::Byte:
       g.Width = width ? width : 3;
       if (g.Width == 2) range("0", "99");
       if (g.Width > 2) range("0", "255");
       break;
-    case GetDate:
+    case GetType::Date:
       // The field is as wide as its standard picture, whatever was asked for.
       g.Width = static_cast<uint8_t>(DatePicture().size());
       break;
-    case GetTime:
+    case GetType::Time:
       g.Width = width == 5 ? 5 : 8;
       g.Decimals = 0;
       break;
-    case GetReal: g.Width = width ? width : 1; break;
-    case GetText:
+    case GetType::Real: g.Width = width ? width : 1; break;
+    case GetType::Text:
       g.Width = width ? width : static_cast<uint8_t>(LoadText(g).size());
       if (g.Width == 0) g.Width = 1;
       break;
-    case GetWord:
+    case GetType::Word:
       g.Width = width ? width : 5;
       if (g.Width > 4) range("0", "65535");
       else if (g.Width >= 2) range("0", std::string(g.Width, '9'));
       break;
-    case GetInteger:
+    case GetType::Integer:
       g.Width = width ? width : 6;
       if (g.Width > 5) range("-32768", "32767");
       else if (g.Width == 5) range("-9999", "32767");
       break;
-    case GetShortInt:
+    case GetType::ShortInt:
       g.Width = width ? width : 3;
       if (g.Width > 3) range("-128", "127");
       else if (g.Width == 3) range("-99", "127");
       break;
-    case GetLongInt:
+    case GetType::LongInt:
       g.Width = width ? width : 11;
       if (g.Width > 10) range("-2147483648", "2147483647");
       else if (g.Width == 10) range("-" + std::string(9, '9'), "2147483647");
@@ -137,9 +137,9 @@ void ApplyTypeRule(GetDescriptor& g, uint8_t width) {
 
 std::string StandardPicture(const GetDescriptor& g) {
   switch (g.Type) {
-    case GetDate: return DatePicture();
-    case GetTime: return TimePicture(g.Width);
-    case GetReal: return RealPicture(g.Width, g.Decimals);
+    case GetType::Date: return DatePicture();
+    case GetType::Time: return TimePicture(g.Width);
+    case GetType::Real: return RealPicture(g.Width, g.Decimals);
     default: return {};
   }
 }
@@ -191,12 +191,12 @@ void StartGets() {
   ResetFormResults();
 }
 
-void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
+void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, GetType type,
             uint8_t width, uint8_t decimals) {
   SayGetSized(x, y, prompt, variable, type, width, decimals, 0);
 }
 
-void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
+void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, GetType type,
                  uint8_t width, uint8_t decimals, uint16_t capacity) {
   EnsureStarted();
   if (GetLevel > kMaxGetLevels) {
@@ -207,11 +207,11 @@ void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable
     textui::SayAt(x, y, "Zu viele GETs");
     return;
   }
-  if (type == GetMemo && MemoEditProc == nullptr) {
+  if (type == GetType::Memo && MemoEditProc == nullptr) {
     core::RaiseError(220, "Memo Unit nicht ins Program eingebunden. [SayGet]");
     return;
   }
-  if (type > GetMemo || variable == nullptr) {
+  if (type > GetType::Memo || variable == nullptr) {
     core::RaiseError(220, "[SayGet]");
     return;
   }
@@ -262,9 +262,9 @@ void SetValid(GetProc proc) {
   if (GetDescriptor* g = Last()) g->ValidProc = proc;
 }
 
-bool IsNumericGet(uint8_t type) {
-  return type == GetByte || type == GetReal || type == GetWord || type == GetInteger ||
-         type == GetShortInt || type == GetLongInt;
+bool IsNumericGet(GetType type) {
+  return type == GetType::Byte || type == GetType::Real || type == GetType::Word || type == GetType::Integer ||
+         type == GetType::ShortInt || type == GetType::LongInt;
 }
 
 int GetCount() { return static_cast<int>(Current().gets.size()); }
@@ -279,15 +279,15 @@ std::string GetDisplayText(const GetDescriptor& g) {
   const void* v = g.Variable;
   std::string s;
   switch (g.Type) {
-    case GetLogical: s = std::string(1, Load<uint8_t>(v) ? textui::YesChar : textui::NoChar); break;
-    case GetByte: s = textui::IntStr(Load<uint8_t>(v), g.Width); break;
-    case GetShortInt: s = textui::IntStr(Load<int8_t>(v), g.Width); break;
-    case GetChar: s = std::string(1, Load<char>(v)); break;
-    case GetReal: s = textui::RealStr(LoadReal(v), g.Width, g.Decimals); break;
-    case GetWord: s = textui::IntStr(Load<uint16_t>(v), g.Width); break;
-    case GetInteger: s = textui::IntStr(Load<int16_t>(v), g.Width); break;
-    case GetLongInt: s = textui::IntStr(Load<int32_t>(v), g.Width); break;
-    case GetMemo: s = Load<int32_t>(v) != 0 ? "MEMO" : "memo"; break;
+    case GetType::Logical: s = std::string(1, Load<uint8_t>(v) ? textui::YesChar : textui::NoChar); break;
+    case GetType::Byte: s = textui::IntStr(Load<uint8_t>(v), g.Width); break;
+    case GetType::ShortInt: s = textui::IntStr(Load<int8_t>(v), g.Width); break;
+    case GetType::Char: s = std::string(1, Load<char>(v)); break;
+    case GetType::Real: s = textui::RealStr(LoadReal(v), g.Width, g.Decimals); break;
+    case GetType::Word: s = textui::IntStr(Load<uint16_t>(v), g.Width); break;
+    case GetType::Integer: s = textui::IntStr(Load<int16_t>(v), g.Width); break;
+    case GetType::LongInt: s = textui::IntStr(Load<int32_t>(v), g.Width); break;
+    case GetType::Memo: s = Load<int32_t>(v) != 0 ? "MEMO" : "memo"; break;
     default:
       s = LoadText(g);
       if (s.size() < g.Width) s.resize(g.Width, ' ');
@@ -305,24 +305,24 @@ void StoreGetValue(const GetDescriptor& g, const std::string& editText) {
   void* v = g.Variable;
   const std::string& t = editText;
   switch (g.Type) {
-    case GetLogical: {
+    case GetType::Logical: {
       const char c = textui::UpChar(t.empty() ? ' ' : t[0]);
       if (textui::FalseLetters.find(c) != std::string::npos) Save<uint8_t>(v, 0);
       else if (textui::TrueLetters.find(c) != std::string::npos) Save<uint8_t>(v, 1);
       break;
     }
-    case GetByte: Save<uint8_t>(v, static_cast<uint8_t>(std::clamp<int>(textui::ValInt(t), 0, 255))); break;
-    case GetShortInt:
+    case GetType::Byte: Save<uint8_t>(v, static_cast<uint8_t>(std::clamp<int>(textui::ValInt(t), 0, 255))); break;
+    case GetType::ShortInt:
       Save<int8_t>(v, static_cast<int8_t>(std::clamp<int32_t>(textui::ValLong(t), -128, 127)));
       break;
-    case GetChar: Save<char>(v, t.empty() ? ' ' : t[0]); break;
-    case GetInteger: Save<int16_t>(v, textui::ValInt(t)); break;
-    case GetWord: Save<uint16_t>(v, static_cast<uint16_t>(static_cast<uint32_t>(textui::ValLong(t)) & 0xFFFF)); break;
-    case GetLongInt: Save<int32_t>(v, textui::ValLong(t)); break;
-    case GetReal: SaveReal(v, textui::ValReal(t)); break;
-    case GetText: SaveText(g, g.Decimals != 0 ? textui::LTrim(textui::RTrim(t)) : t); break;
-    case GetDate:
-    case GetTime: SaveText(g, t); break;
+    case GetType::Char: Save<char>(v, t.empty() ? ' ' : t[0]); break;
+    case GetType::Integer: Save<int16_t>(v, textui::ValInt(t)); break;
+    case GetType::Word: Save<uint16_t>(v, static_cast<uint16_t>(static_cast<uint32_t>(textui::ValLong(t)) & 0xFFFF)); break;
+    case GetType::LongInt: Save<int32_t>(v, textui::ValLong(t)); break;
+    case GetType::Real: SaveReal(v, textui::ValReal(t)); break;
+    case GetType::Text: SaveText(g, g.Decimals != 0 ? textui::LTrim(textui::RTrim(t)) : t); break;
+    case GetType::Date:
+    case GetType::Time: SaveText(g, t); break;
     default: break;
   }
 }

@@ -22,19 +22,8 @@ namespace forms {
 //   4 time text (as 6)           10 signed 32-bit integer
 //   5 6-byte real (Real48)       11 memo reference, signed 32-bit (0 = none)
 // Multi-byte numbers are little-endian and need no alignment.
-enum GetType : uint8_t {
-  GetLogical = 0,
-  GetByte = 1,
-  GetChar = 2,
-  GetDate = 3,
-  GetTime = 4,
-  GetReal = 5,
-  GetText = 6,
-  GetWord = 7,
-  GetInteger = 8,
-  GetShortInt = 9,
-  GetLongInt = 10,
-  GetMemo = 11,
+enum class GetType : uint8_t {
+  Logical, Byte, Char, Date, Time, Real, Text, Word, Integer, ShortInt, LongInt, Memo,
 };
 
 // A field procedure (WhenProc, ValidProc): no arguments; it talks to the form
@@ -60,7 +49,7 @@ struct GetDescriptor {
   bool HasRange = false;
   bool ClearOnType = false;
   std::string RangeLow, RangeHigh;  // at most 14 characters each
-  uint8_t Type = 0;
+  GetType Type = GetType::Logical;
   GetProc WhenProc = nullptr;
   GetProc ValidProc = nullptr;
   uint8_t Number = 0;         // position in its level's table, from 1
@@ -90,14 +79,14 @@ void StartGets();
 // and value in the SAY colour. Too deep or 128 GETs: a notice at (x, y),
 // nothing declared. Memo GET without MemoEditProc, an unknown type or no
 // variable: error 220. No memory: error 217 "[SayGet]".
-void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
+void SayGet(uint8_t x, uint8_t y, const std::string& prompt, void* variable, GetType type,
             uint8_t width, uint8_t decimals);
 // The same for a text variable of known size: stored texts are cut to
 // `capacity` characters, so a field wider than its variable writes no more.
-void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, uint8_t type,
+void SayGetSized(uint8_t x, uint8_t y, const std::string& prompt, void* variable, GetType type,
                  uint8_t width, uint8_t decimals, uint16_t capacity);
 template <std::size_t N>
-void SayGet(uint8_t x, uint8_t y, const std::string& prompt, table::PString<N>* variable, uint8_t type,
+void SayGet(uint8_t x, uint8_t y, const std::string& prompt, table::PString<N>* variable, GetType type,
             uint8_t width, uint8_t decimals) {
   SayGetSized(x, y, prompt, variable, type, width, decimals, static_cast<uint16_t>(N));
 }
@@ -110,7 +99,7 @@ void SetWhen(GetProc proc);
 void SetValid(GetProc proc);
 
 // The numeric types: byte, real, word, integer, signed byte, 32-bit integer.
-bool IsNumericGet(uint8_t type);
+bool IsNumericGet(GetType type);
 
 // Number of GETs on the current level, and GET n (1-based) of it; nullptr
 // when there is no such GET.

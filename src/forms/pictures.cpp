@@ -44,13 +44,13 @@ DateParts DatePartPositions(bool century) {
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // Limits of the integer GET types, as range texts.
-bool TypeLimits(uint8_t type, const char*& low, const char*& high) {
+bool TypeLimits(GetType type, const char*& low, const char*& high) {
   switch (type) {
-    case GetByte: low = "0"; high = "255"; return true;
-    case GetWord: low = "0"; high = "65535"; return true;
-    case GetInteger: low = "-32768"; high = "32767"; return true;
-    case GetShortInt: low = "-128"; high = "127"; return true;
-    case GetLongInt: low = "-2147483648"; high = "2147483647"; return true;
+    case GetType::Byte: low = "0"; high = "255"; return true;
+    case GetType::Word: low = "0"; high = "65535"; return true;
+    case GetType::Integer: low = "-32768"; high = "32767"; return true;
+    case GetType::ShortInt: low = "-128"; high = "127"; return true;
+    case GetType::LongInt: low = "-2147483648"; high = "2147483647"; return true;
     default: return false;
   }
 }
@@ -97,7 +97,7 @@ std::string RealPicture(int width, int decimals) {
 
 bool IsLiteralAt(const GetDescriptor& get, int pos) {
   // A memo GET's picture is only the command text of the memo editor.
-  if (get.Type == GetMemo || pos < 0 || static_cast<std::size_t>(pos) >= get.Picture.size())
+  if (get.Type == GetType::Memo || pos < 0 || static_cast<std::size_t>(pos) >= get.Picture.size())
     return false;
   return !IsPlaceholder(get.Picture[static_cast<std::size_t>(pos)]);
 }
@@ -112,11 +112,11 @@ void PICTURE(const std::string& templ) {
   GetDescriptor* get = LastGet();
   if (get == nullptr) return;
   switch (get->Type) {
-    case GetDate: return;
-    case GetTime:
+    case GetType::Date: return;
+    case GetType::Time:
       if (!templ.empty() && (templ[0] == 'H' || templ[0] == 'h')) get->Decimals = 1;
       return;
-    case GetReal:
+    case GetType::Real:
       if (templ.size() > 1 && (templ[1] == 'Z' || templ[1] == 'z')) {
         get->PictureFunction = 'Z';
         DisplayGet(get->Number, false, false);
@@ -127,7 +127,7 @@ void PICTURE(const std::string& templ) {
 
   std::string picture;
   bool sized = false;  // the field takes the width of the picture
-  if (get->Type == GetMemo) {
+  if (get->Type == GetType::Memo) {
     picture = templ;
   } else if (templ.empty() || templ[0] != '@') {
     picture = templ;
@@ -166,9 +166,9 @@ void RANGE(const std::string& low, const std::string& high) {
   GetDescriptor* get = LastGet();
   if (get == nullptr) return;
   switch (get->Type) {
-    case GetLogical:
-    case GetText:
-    case GetMemo: return;
+    case GetType::Logical:
+    case GetType::Text:
+    case GetType::Memo: return;
     default: break;
   }
   get->HasRange = true;
@@ -186,25 +186,25 @@ void RANGE(const std::string& low, const std::string& high) {
   }
 }
 
-bool CharAllowed(char ch, uint8_t type, char placeholder) {
+bool CharAllowed(char ch, GetType type, char placeholder) {
   const bool digitOrBlank = IsDigit(ch) || ch == ' ';
   switch (type) {
-    case GetLogical:
+    case GetType::Logical:
       if (!In(ch, textui::LogicalLetters)) return false;
       break;
-    case GetByte:
-    case GetWord:
+    case GetType::Byte:
+    case GetType::Word:
       if (!digitOrBlank) return false;
       break;
-    case GetReal:
+    case GetType::Real:
       if (!digitOrBlank && ch != '-' && ch != core::DecimalChar) return false;
       break;
-    case GetInteger:
-    case GetShortInt:
-    case GetLongInt:
+    case GetType::Integer:
+    case GetType::ShortInt:
+    case GetType::LongInt:
       if (!digitOrBlank && ch != '-') return false;
       break;
-    case GetMemo: return false;  // its text is only "MEMO" or "memo"
+    case GetType::Memo: return false;  // its text is only "MEMO" or "memo"
     default: break;
   }
   switch (placeholder) {
@@ -223,7 +223,7 @@ bool CharAllowed(char ch, uint8_t type, char placeholder) {
 
 bool AcceptTypedChar(const GetDescriptor& get, int pos, char& ch) {
   char placeholder = 0;
-  if (get.Type != GetMemo && pos >= 0 && static_cast<std::size_t>(pos) < get.Picture.size())
+  if (get.Type != GetType::Memo && pos >= 0 && static_cast<std::size_t>(pos) < get.Picture.size())
     placeholder = get.Picture[static_cast<std::size_t>(pos)];
   if (!CharAllowed(ch, get.Type, placeholder)) {
     textui::Bell();
@@ -266,16 +266,16 @@ bool InRange(const GetDescriptor& get, const std::string& text) {
     value = textui::ValReal(text);
     low = textui::ValReal(get.RangeLow);
     high = textui::ValReal(get.RangeHigh);
-  } else if (get.Type == GetDate) {
+  } else if (get.Type == GetType::Date) {
     const bool century = get.Width >= 10;
     value = DateNumber(text, century);
     low = DateNumber(get.RangeLow, century);
     high = DateNumber(get.RangeHigh, century);
-  } else if (get.Type == GetTime) {
+  } else if (get.Type == GetType::Time) {
     value = TimeNumber(text);
     low = TimeNumber(get.RangeLow);
     high = TimeNumber(get.RangeHigh);
-  } else if (get.Type == GetChar) {
+  } else if (get.Type == GetType::Char) {
     return !text.empty() && In(text[0], get.RangeLow);
   } else {
     return true;
@@ -287,7 +287,7 @@ void ShowRangeMessage(const GetDescriptor& get) {
   int row = textui::MessageRow + (textui::RowColMode ? 1 : 0);
   row = std::clamp(row, 1, 25);
   std::string text = "Reichweite = " + get.RangeLow;
-  if (get.Type != GetChar) text += " bis " + get.RangeHigh;
+  if (get.Type != GetType::Char) text += " bis " + get.RangeHigh;
   text += "   Taste drücken..."_cp;
   // Kept on its own row: the row is all that is saved and put back.
   text = text.substr(0, 80 - 18);

@@ -41,7 +41,7 @@ std::string RealPicture(int width, int decimals);
 
 // Whether `ch` may be typed into a field of `type` at a position with
 // `placeholder` (0 when the field has no picture there).
-bool CharAllowed(char ch, uint8_t type, char placeholder);
+bool CharAllowed(char ch, GetType type, char placeholder);
 
 // Checks a character typed at position `pos` (0-based) of `get`: refused,
 // it rings the Bell and returns false; accepted, it may turn `ch` to upper

@@ -122,11 +122,11 @@ class FieldEditor {
   int Pos() const { return cur_ - g_.FieldColumn; }
   int End() const { return g_.EndColumn; }
   bool Lit(int p) const { return IsLiteralAt(g_, p); }
-  bool Memo() const { return g_.Type == GetMemo; }
+  bool Memo() const { return g_.Type == GetType::Memo; }
   bool Inside() const { return cur_ >= g_.FieldColumn && cur_ <= End(); }
   uint8_t ActiveAttr() const { return textui::ActiveColor != 0 ? textui::ActiveColor : g_.GetAttr; }
   std::size_t DecimalPos() const {
-    if (g_.Type != GetReal || g_.Decimals == 0) return std::string::npos;
+    if (g_.Type != GetType::Real || g_.Decimals == 0) return std::string::npos;
     return g_.Picture.find(core::DecimalChar);
   }
 
@@ -272,7 +272,7 @@ void FieldEditor::Typed(char ch) {
     Show();
   }
   if (!AcceptTypedChar(g_, Pos(), ch)) return;
-  if (g_.Type == GetReal && ch == core::DecimalChar) {
+  if (g_.Type == GetType::Real && ch == core::DecimalChar) {
     decimalTyped_ = true;
     return;
   }
@@ -410,7 +410,7 @@ void FieldEditor::KeyLoop() {
     while (cur_ < End() && Lit(Pos())) ++cur_;
     PlaceCursor();
     const Key key = NextKey();
-    if (g_.Type == GetReal && !key.extended) {
+    if (g_.Type == GetType::Real && !key.extended) {
       const std::size_t d = DecimalPos();
       const auto p = static_cast<std::size_t>(std::max(Pos(), 0));
       if (key.code == static_cast<unsigned char>(core::DecimalChar) && (g_.Decimals == 0 || p > d))
@@ -436,11 +436,11 @@ bool FieldEditor::MayLeave() {
   bool valid = true;
   if (g_.Required) {
     switch (g_.Type) {
-      case GetLogical:
-      case GetChar: valid = edit_[0] != ' '; break;
-      case GetDate: valid = DateValid(edit_) && noBlank; break;
-      case GetTime: valid = TimeValid(edit_, hours) && noBlank; break;
-      case GetMemo: break;
+      case GetType::Logical:
+      case GetType::Char: valid = edit_[0] != ' '; break;
+      case GetType::Date: valid = DateValid(edit_) && noBlank; break;
+      case GetType::Time: valid = TimeValid(edit_, hours) && noBlank; break;
+      case GetType::Memo: break;
       default:
         valid = false;
         for (int p = 0; p < width_; ++p)
@@ -452,8 +452,8 @@ bool FieldEditor::MayLeave() {
       Refuse();
       return false;
     }
-  } else if ((g_.Type == GetDate && !DateValid(edit_)) ||
-             (g_.Type == GetTime && !TimeValid(edit_, hours))) {
+  } else if ((g_.Type == GetType::Date && !DateValid(edit_)) ||
+             (g_.Type == GetType::Time && !TimeValid(edit_, hours))) {
     // Ctrl-W, PgUp and PgDn still leave with an invalid date or time.
     if (moved) {
       textui::Bell();

@@ -43,7 +43,7 @@ void Release(WorkArea& a) {
   a.RecordBuffer = nullptr;
   a.Fields.clear();
   a.NumFields = 0;
-  a.UpdateState = Closed;
+  a.UpdateState = UpdateStateCode::Closed;
 }
 
 void NotATable(WorkArea& a) {
@@ -135,7 +135,7 @@ void OpenDbf(WorkArea& a) {
   }
   a.recordStore.assign(recordLength, ' ');
   a.RecordBuffer = a.recordStore.data();
-  a.UpdateState = Clean;
+  a.UpdateState = UpdateStateCode::Clean;
   a.NumFields = 0;
   std::memcpy(a.Header, buf.data(), 32);
 
@@ -207,12 +207,12 @@ void WriteDbfHeader(WorkArea& a) {
 
 void CloseDbf(WorkArea& a) {
   core::ErrorNr = 0;
-  if (a.UpdateState == Closed && a.DbfFile == plat::kNoHandle) return;
+  if (a.UpdateState == UpdateStateCode::Closed && a.DbfFile == plat::kNoHandle) return;
   uint16_t rc = 0;
-  if (a.UpdateState == Changed || a.UpdateState == Appended) {
+  if (a.UpdateState == UpdateStateCode::Changed || a.UpdateState == UpdateStateCode::Appended) {
     WriteDbfHeader(a);
     rc = core::ErrorNr;
-    if (rc == 0 && a.UpdateState == Appended) {
+    if (rc == 0 && a.UpdateState == UpdateStateCode::Appended) {
       const uint8_t mark = 26;
       rc = plat::Seek(a.DbfFile, static_cast<uint32_t>(a.HeaderLength) +
                                      static_cast<uint32_t>(a.RecordCount) * a.RecordLength);
@@ -287,7 +287,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   a.HasMemo = hasMemo;
   a.HeaderLength = static_cast<int16_t>(headerLength);
   a.RecordLength = static_cast<uint16_t>(recordLength);
-  a.UpdateState = Appended;
+  a.UpdateState = UpdateStateCode::Appended;
   a.RecordCount = 0;
   a.RecordNo = 0;
   std::memcpy(a.Header, buf.data(), 32);

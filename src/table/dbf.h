@@ -66,7 +66,8 @@ struct FieldDesc {
   uint16_t Offset = 0;  // first byte in the record; the deleted flag is byte 0
 };
 
-enum UpdateStateCode : uint8_t { Closed = 0, Clean = 1, Changed = 2, Appended = 3 };
+// What CloseDbf and FlushDbf still have to write for an open table.
+enum class UpdateStateCode : uint8_t { Closed, Clean, Changed, Appended };
 
 // One open table. The table-file fields come first; the work-area fields
 // (alias, field record, filter, memo link) follow.
@@ -78,7 +79,7 @@ struct WorkArea {
   uint16_t RecordLength = 0;
   uint8_t NumFields = 0;
   std::vector<FieldDesc> Fields;  // NumFields entries, file order
-  uint8_t UpdateState = Closed;
+  UpdateStateCode UpdateState = UpdateStateCode::Closed;
   std::string LastUpdate;         // "MM/DD/YY"
   uint8_t* RecordBuffer = nullptr;  // RecordLength bytes, one record in file form
   int32_t RecordCount = 0;

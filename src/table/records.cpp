@@ -215,13 +215,13 @@ void PutDbfRecord(WorkArea& a, int32_t recNo) {
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
   if (append) {
-    a.UpdateState = Appended;
+    a.UpdateState = UpdateStateCode::Appended;
     if (rc == 0 && FlushAfterWrite) {
       FlushDbf(a);
       rc = core::ErrorNr;
     }
   } else {
-    if (a.UpdateState != Appended) a.UpdateState = Changed;
+    if (a.UpdateState != UpdateStateCode::Appended) a.UpdateState = UpdateStateCode::Changed;
     if (rc == 0 && FlushAfterWrite) {
       core::ErrorNr = 0;
       FlushFile(a.DbfFile);
@@ -238,9 +238,9 @@ void PutDeletedFlag(WorkArea& a, int32_t recNo) {
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, 1);
   if (beyond)
-    a.UpdateState = Appended;
-  else if (a.UpdateState != Appended)
-    a.UpdateState = Changed;
+    a.UpdateState = UpdateStateCode::Appended;
+  else if (a.UpdateState != UpdateStateCode::Appended)
+    a.UpdateState = UpdateStateCode::Changed;
   if (rc == 0 && FlushAfterWrite) {
     core::ErrorNr = 0;
     FlushFile(a.DbfFile);
@@ -251,15 +251,15 @@ void PutDeletedFlag(WorkArea& a, int32_t recNo) {
 
 void FlushDbf(WorkArea& a) {
   core::ErrorNr = 0;
-  if (a.UpdateState == Changed || a.UpdateState == Appended) {
+  if (a.UpdateState == UpdateStateCode::Changed || a.UpdateState == UpdateStateCode::Appended) {
     WriteDbfHeader(a);
-    if (core::ErrorNr == 0 && a.UpdateState == Appended) {
+    if (core::ErrorNr == 0 && a.UpdateState == UpdateStateCode::Appended) {
       const uint8_t mark = 26;
       core::ErrorNr = plat::Seek(a.DbfFile, RecordPosition(a, a.RecordCount + 1));
       if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, &mark, 1);
     }
   }
-  a.UpdateState = Clean;
+  a.UpdateState = UpdateStateCode::Clean;
   if (core::ErrorNr == 0) FlushFile(a.DbfFile);
 }
 

@@ -130,7 +130,7 @@ void Pack() {
       w = i;
     }
   }
-  a.UpdateState = Appended;
+  a.UpdateState = UpdateStateCode::Appended;
   FlushAfterWrite = savedFlush;
 
   // Cut one byte behind the kept records and put the end mark into that

@@ -196,34 +196,34 @@ TEST_F(DatesTest, ShouldSwitchTheCenturyOnForGood) {
 
 struct TimeCase {
   double value;
-  int kind;
+  datetime::TimeKind kind;
   std::string expected;
 };
 
 TEST_F(DatesTest, ShouldWriteSpansAsHoursMinutesAndSeconds) {
   const std::vector<TimeCase> cases = {
-      {1.5, datetime::kHours, "01:30:00"},
-      {3661, datetime::kSeconds, "01:01:01"},
-      {18.2064819, datetime::kTicks, "00:00:01"},
-      {0, datetime::kSeconds, "00:00:00"},
-      {2.5, datetime::kMinutes, "00:02:30"},
-      {59.5, datetime::kSeconds, "00:01:00"},   // rounded to the nearest second
-      {59.49, datetime::kSeconds, "00:00:59"},
-      {655433, datetime::kTicks, "10:00:00"},  // the tick count of 10 o'clock
-      {23.999, datetime::kHours, "23:59:56"},
-      {359999, datetime::kSeconds, "99:59:59"},
-      {-1, datetime::kSeconds, "  :  :  "},
-      {-0.001, datetime::kHours, "  :  :  "},
-      {std::nan(""), datetime::kSeconds, "  :  :  "},
-      {10, 4, "  :  :  "},  // no such kind
-      {-1e9, 7, "  :  :  "},
-      {100, datetime::kHours, "**:**:**"},  // hours need three digits: no room
-      {1e300, datetime::kSeconds, "**:**:**"},
-      {HUGE_VAL, datetime::kTicks, "**:**:**"},
+      {1.5, datetime::TimeKind::Hours, "01:30:00"},
+      {3661, datetime::TimeKind::Seconds, "01:01:01"},
+      {18.2064819, datetime::TimeKind::Ticks, "00:00:01"},
+      {0, datetime::TimeKind::Seconds, "00:00:00"},
+      {2.5, datetime::TimeKind::Minutes, "00:02:30"},
+      {59.5, datetime::TimeKind::Seconds, "00:01:00"},   // rounded to the nearest second
+      {59.49, datetime::TimeKind::Seconds, "00:00:59"},
+      {655433, datetime::TimeKind::Ticks, "10:00:00"},  // the tick count of 10 o'clock
+      {23.999, datetime::TimeKind::Hours, "23:59:56"},
+      {359999, datetime::TimeKind::Seconds, "99:59:59"},
+      {-1, datetime::TimeKind::Seconds, "  :  :  "},
+      {-0.001, datetime::TimeKind::Hours, "  :  :  "},
+      {std::nan(""), datetime::TimeKind::Seconds, "  :  :  "},
+      {10, static_cast<datetime::TimeKind>(4), "  :  :  "},  // no such kind
+      {-1e9, static_cast<datetime::TimeKind>(7), "  :  :  "},
+      {100, datetime::TimeKind::Hours, "**:**:**"},  // hours need three digits: no room
+      {1e300, datetime::TimeKind::Seconds, "**:**:**"},
+      {HUGE_VAL, datetime::TimeKind::Ticks, "**:**:**"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(datetime::TimeString(c.value, c.kind), c.expected)
-        << "TimeString(" << c.value << ", " << c.kind << ")";
+        << "TimeString(" << c.value << ", " << static_cast<int>(c.kind) << ")";
 }
 
 TEST_F(DatesTest, ShouldTellTheTimeOfDayFromTheTickCounter) {

@@ -18,7 +18,7 @@ using plat::headless::Text;
 using PicturesTest = formstest::FormsTest;
 
 struct PictureCase {
-  uint8_t type;
+  forms::GetType type;
   uint8_t width;
   const char* value;  // text variables only
   const char* templ;
@@ -30,12 +30,12 @@ struct PictureCase {
 
 TEST_F(PicturesTest, ShouldShapeTheFieldByItsTemplate) {
   const PictureCase cases[] = {
-      {forms::GetText, 10, "abc", "@!", "!!!!!!!!!!", "abc       ", 10, false},
-      {forms::GetText, 10, "", "@R 999-99", "999-99", "   -  ", 6, true},
-      {forms::GetText, 9, "123456", "(999) 999", "(999) 999", "(234)    ", 9, false},
-      {forms::GetText, 4, "12", "@9", "9999", "12  ", 4, false},
-      {forms::GetText, 6, "ab", "@K", "", "ab    ", 6, false},
-      {forms::GetText, 6, "ab", "@r", "", "ab    ", 6, true},
+      {forms::GetType::Text, 10, "abc", "@!", "!!!!!!!!!!", "abc       ", 10, false},
+      {forms::GetType::Text, 10, "", "@R 999-99", "999-99", "   -  ", 6, true},
+      {forms::GetType::Text, 9, "123456", "(999) 999", "(999) 999", "(234)    ", 9, false},
+      {forms::GetType::Text, 4, "12", "@9", "9999", "12  ", 4, false},
+      {forms::GetType::Text, 6, "ab", "@K", "", "ab    ", 6, false},
+      {forms::GetType::Text, 6, "ab", "@r", "", "ab    ", 6, true},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.templ);
@@ -56,15 +56,15 @@ TEST_F(PicturesTest, ShouldKeepStandardPicturesOfDatesTimesAndReals) {
   textui::SetCountry(5);
   table::PString<10> date, time;
   table::Real48 real(0.0);
-  forms::SayGet(1, 1, "", &date, forms::GetDate, 0, 0);
+  forms::SayGet(1, 1, "", &date, forms::GetType::Date, 0, 0);
   forms::PICTURE("@!");
   EXPECT_EQ(forms::GetAt(1)->Picture, "99.99.99");
-  forms::SayGet(1, 2, "", &time, forms::GetTime, 5, 3);
+  forms::SayGet(1, 2, "", &time, forms::GetType::Time, 5, 3);
   EXPECT_EQ(forms::GetAt(2)->Decimals, 0);
   forms::PICTURE("HH:MM");
   EXPECT_EQ(forms::GetAt(2)->Picture, "99:99");
   EXPECT_EQ(forms::GetAt(2)->Decimals, 1);
-  forms::SayGet(1, 3, "", &real, forms::GetReal, 8, 2);
+  forms::SayGet(1, 3, "", &real, forms::GetType::Real, 8, 2);
   EXPECT_EQ(Text(1, 3, 8), "    0,00");
   forms::PICTURE("@Z");
   EXPECT_EQ(forms::GetAt(3)->Picture, "#####,##");
@@ -102,19 +102,19 @@ TEST_F(PicturesTest, ShouldAcceptTypedCharactersByTypeAndPlaceholder) {
   textui::SetCountry(5);
   struct Case {
     char ch;
-    uint8_t type;
+    forms::GetType type;
     char placeholder;
     bool allowed;
   };
   const Case cases[] = {
-      {'5', forms::GetByte, 0, true},      {'-', forms::GetByte, 0, false},     {'x', forms::GetWord, 0, false},
-      {'-', forms::GetInteger, 0, true},   {',', forms::GetInteger, 0, false},  {',', forms::GetReal, 0, true},
-      {'.', forms::GetReal, 0, false},     {'J', forms::GetLogical, 0, true},   {'T', forms::GetLogical, 0, false},
-      {'r', forms::GetLogical, 0, true},   {'x', forms::GetText, '9', false},   {' ', forms::GetText, '9', true},
-      {'-', forms::GetText, '#', true},    {',', forms::GetText, '#', true},    {'1', forms::GetText, 'A', false},
-      {'\x84', forms::GetText, 'a', true}, {'\xA5', forms::GetText, 'A', true}, {'\xE1', forms::GetText, 'A', false},
-      {'j', forms::GetText, 'Y', true},    {'y', forms::GetText, 'Y', false},   {'R', forms::GetText, 'L', true},
-      {'%', forms::GetText, '!', true},    {'%', forms::GetText, '-', true},    {'%', forms::GetChar, 0, true},       {'m', forms::GetMemo, 0, false},
+      {'5', forms::GetType::Byte, 0, true},      {'-', forms::GetType::Byte, 0, false},     {'x', forms::GetType::Word, 0, false},
+      {'-', forms::GetType::Integer, 0, true},   {',', forms::GetType::Integer, 0, false},  {',', forms::GetType::Real, 0, true},
+      {'.', forms::GetType::Real, 0, false},     {'J', forms::GetType::Logical, 0, true},   {'T', forms::GetType::Logical, 0, false},
+      {'r', forms::GetType::Logical, 0, true},   {'x', forms::GetType::Text, '9', false},   {' ', forms::GetType::Text, '9', true},
+      {'-', forms::GetType::Text, '#', true},    {',', forms::GetType::Text, '#', true},    {'1', forms::GetType::Text, 'A', false},
+      {'\x84', forms::GetType::Text, 'a', true}, {'\xA5', forms::GetType::Text, 'A', true}, {'\xE1', forms::GetType::Text, 'A', false},
+      {'j', forms::GetType::Text, 'Y', true},    {'y', forms::GetType::Text, 'Y', false},   {'R', forms::GetType::Text, 'L', true},
+      {'%', forms::GetType::Text, '!', true},    {'%', forms::GetType::Text, '-', true},    {'%', forms::GetType::Char, 0, true},       {'m', forms::GetType::Memo, 0, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(forms::CharAllowed(c.ch, c.type, c.placeholder), c.allowed)
@@ -134,7 +134,7 @@ TEST_F(PicturesTest, ShouldRaiseTypedLettersWhereThePictureAsks) {
   for (const Case& c : cases) {
     table::PString<3> v;
     forms::ClearGets();
-    forms::SayGet(1, 1, "", &v, forms::GetText, 3, 0);
+    forms::SayGet(1, 1, "", &v, forms::GetType::Text, 3, 0);
     forms::PICTURE(c.templ);
     char ch = c.typed;
     EXPECT_TRUE(forms::AcceptTypedChar(*forms::GetAt(1), 0, ch)) << c.templ;
@@ -183,23 +183,23 @@ TEST_F(PicturesTest, ShouldJudgeTimes) {
 
 TEST_F(PicturesTest, ShouldBringIntegerRangesIntoTheirType) {
   struct Case {
-    uint8_t type;
+    forms::GetType type;
     const char* low;
     const char* high;
     const char* wantLow;
     const char* wantHigh;
   };
-  const Case cases[] = {{forms::GetByte, "-5", "300", "0", "255"},
-                        {forms::GetWord, "1", "70000", "1", "65535"},
-                        {forms::GetInteger, "-40000", "40000", "-32768", "32767"},
-                        {forms::GetShortInt, "-200", "5", "-128", "5"},
-                        {forms::GetLongInt, "-3000000000", "1", "-2147483648", "1"},
-                        {forms::GetReal, "-1e9", "123456789012345", "-1e9", "12345678901234"}};
+  const Case cases[] = {{forms::GetType::Byte, "-5", "300", "0", "255"},
+                        {forms::GetType::Word, "1", "70000", "1", "65535"},
+                        {forms::GetType::Integer, "-40000", "40000", "-32768", "32767"},
+                        {forms::GetType::ShortInt, "-200", "5", "-128", "5"},
+                        {forms::GetType::LongInt, "-3000000000", "1", "-2147483648", "1"},
+                        {forms::GetType::Real, "-1e9", "123456789012345", "-1e9", "12345678901234"}};
   for (const Case& c : cases) {
     int32_t var = 0;  // wide enough for every type here but the real
     table::Real48 real(0.0);
     forms::ClearGets();
-    forms::SayGet(1, 1, "", c.type == forms::GetReal ? static_cast<void*>(&real) : &var, c.type, 0, 0);
+    forms::SayGet(1, 1, "", c.type == forms::GetType::Real ? static_cast<void*>(&real) : &var, c.type, 0, 0);
     forms::RANGE(c.low, c.high);
     EXPECT_TRUE(forms::GetAt(1)->HasRange);
     EXPECT_EQ(forms::GetAt(1)->RangeLow, c.wantLow) << int(c.type);
@@ -207,7 +207,7 @@ TEST_F(PicturesTest, ShouldBringIntegerRangesIntoTheirType) {
   }
   table::PString<5> text;
   forms::ClearGets();
-  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 5, 0);
   forms::RANGE("a", "z");
   EXPECT_FALSE(forms::GetAt(1)->HasRange);
 }
@@ -216,7 +216,7 @@ TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
   textui::SetCountry(5);
   datetime::SetCenturyOn();
   struct Case {
-    uint8_t type;
+    forms::GetType type;
     uint8_t width;
     const char* low;
     const char* high;
@@ -224,19 +224,19 @@ TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
     bool in;
   };
   const Case cases[] = {
-      {forms::GetByte, 3, "10", "20", " 15", true},          {forms::GetByte, 3, "10", "20", " 21", false},
-      {forms::GetReal, 8, "0,5", "9,5", "    9,50", true},   {forms::GetReal, 8, "0,5", "9,5", "    0,49", false},
-      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "22.12.2026", true},
-      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "01.01.2027", false},
-      {forms::GetDate, 10, "01.01.2000", "31.12.2026", "31.12.1999", false},
-      {forms::GetTime, 8, "08:00:00", "17:30:00", "17:30:00", true},
-      {forms::GetTime, 8, "08:00:00", "17:30:00", "17:30:01", false},
-      {forms::GetChar, 1, "JN", "", "J", true},               {forms::GetChar, 1, "JN", "", "X", false},
+      {forms::GetType::Byte, 3, "10", "20", " 15", true},          {forms::GetType::Byte, 3, "10", "20", " 21", false},
+      {forms::GetType::Real, 8, "0,5", "9,5", "    9,50", true},   {forms::GetType::Real, 8, "0,5", "9,5", "    0,49", false},
+      {forms::GetType::Date, 10, "01.01.2000", "31.12.2026", "22.12.2026", true},
+      {forms::GetType::Date, 10, "01.01.2000", "31.12.2026", "01.01.2027", false},
+      {forms::GetType::Date, 10, "01.01.2000", "31.12.2026", "31.12.1999", false},
+      {forms::GetType::Time, 8, "08:00:00", "17:30:00", "17:30:00", true},
+      {forms::GetType::Time, 8, "08:00:00", "17:30:00", "17:30:01", false},
+      {forms::GetType::Char, 1, "JN", "", "J", true},               {forms::GetType::Char, 1, "JN", "", "X", false},
   };
   for (const Case& c : cases) {
     uint8_t var[16] = {};
     forms::ClearGets();
-    forms::SayGet(1, 1, "", var, c.type, c.width, c.type == forms::GetReal ? 2 : 0);
+    forms::SayGet(1, 1, "", var, c.type, c.width, c.type == forms::GetType::Real ? 2 : 0);
     forms::RANGE(c.low, c.high);
     EXPECT_EQ(forms::InRange(*forms::GetAt(1), c.text), c.in) << c.text;
   }
@@ -245,7 +245,7 @@ TEST_F(PicturesTest, ShouldTestValuesAgainstTheirRange) {
 TEST_F(PicturesTest, ShouldShowTheRangeOnTheMessageRowAndPutTheRowBack) {
   textui::SayAt(1, 1, "Kopfzeile");
   uint8_t value = 0;
-  forms::SayGet(1, 5, "", &value, forms::GetByte, 3, 0);
+  forms::SayGet(1, 5, "", &value, forms::GetType::Byte, 3, 0);
   forms::RANGE("10", "20");
   std::string before, during;
   plat::headless::Then([&] {

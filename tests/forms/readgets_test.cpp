@@ -58,8 +58,8 @@ TEST_F(ReadGetsTest, ShouldEndWithTheCodeOfTheExitKey) {
   };
   for (const Case& c : cases) {
     table::PString<5> a, b;
-    forms::SayGet(1, 1, "", &a, forms::GetText, 5, 0);
-    forms::SayGet(1, 2, "", &b, forms::GetText, 5, 0);
+    forms::SayGet(1, 1, "", &a, forms::GetType::Text, 5, 0);
+    forms::SayGet(1, 2, "", &b, forms::GetType::Text, 5, 0);
     Type(c.keys);
     forms::ReadGets();
     EXPECT_EQ(forms::SGResult, c.result) << "keys of case " << c.lastKey;
@@ -73,7 +73,8 @@ TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
   textui::SetCountry(5);
   datetime::SetCenturyOn();
   struct Case {
-    uint8_t type, width, decimals;
+    forms::GetType type;
+    uint8_t width, decimals;
     bool clear;
     std::string initial;  // bytes of the variable before
     std::string keys;
@@ -82,23 +83,23 @@ TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
   auto bytes = [](const auto& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
   auto pstr = [](const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; };
   const Case cases[] = {
-      {forms::GetLogical, 1, 0, false, std::string(1, '\0'), "j", std::string(1, '\1')},
-      {forms::GetLogical, 1, 0, false, std::string(1, '\1'), "n", std::string(1, '\0')},
-      {forms::GetByte, 3, 0, true, std::string(1, '\0'), "42" + kEnter, std::string(1, '\x2A')},
-      {forms::GetChar, 1, 0, false, "a", "q", "q"},
-      {forms::GetDate, 0, 0, false, pstr(""), "22122026", pstr("22.12.2026")},
-      {forms::GetTime, 8, 0, false, pstr(""), "103000", pstr("10:30:00")},
-      {forms::GetReal, 8, 2, true, bytes(table::Real48(0.0)), "12,5" + kEnter, bytes(table::Real48(12.5))},
-      {forms::GetReal, 8, 2, true, bytes(table::Real48(0.0)), "-,5" + kEnter, bytes(table::Real48(-0.5))},
-      {forms::GetText, 6, 0, false, pstr(""), "Lok" + kEnter, pstr("Lok   ")},
-      {forms::GetText, 6, 1, false, pstr(""), " Lok" + kEnter, pstr("Lok")},
-      {forms::GetWord, 5, 0, true, bytes(uint16_t{0}), "123" + kEnter, bytes(uint16_t{123})},
-      {forms::GetInteger, 6, 0, true, bytes(int16_t{0}), "-123" + kEnter, bytes(int16_t{-123})},
-      {forms::GetShortInt, 4, 0, true, bytes(int8_t{0}), "-128", bytes(int8_t{-128})},
-      {forms::GetLongInt, 11, 0, true, bytes(int32_t{0}), "-2000000" + kEnter, bytes(int32_t{-2000000})},
+      {forms::GetType::Logical, 1, 0, false, std::string(1, '\0'), "j", std::string(1, '\1')},
+      {forms::GetType::Logical, 1, 0, false, std::string(1, '\1'), "n", std::string(1, '\0')},
+      {forms::GetType::Byte, 3, 0, true, std::string(1, '\0'), "42" + kEnter, std::string(1, '\x2A')},
+      {forms::GetType::Char, 1, 0, false, "a", "q", "q"},
+      {forms::GetType::Date, 0, 0, false, pstr(""), "22122026", pstr("22.12.2026")},
+      {forms::GetType::Time, 8, 0, false, pstr(""), "103000", pstr("10:30:00")},
+      {forms::GetType::Real, 8, 2, true, bytes(table::Real48(0.0)), "12,5" + kEnter, bytes(table::Real48(12.5))},
+      {forms::GetType::Real, 8, 2, true, bytes(table::Real48(0.0)), "-,5" + kEnter, bytes(table::Real48(-0.5))},
+      {forms::GetType::Text, 6, 0, false, pstr(""), "Lok" + kEnter, pstr("Lok   ")},
+      {forms::GetType::Text, 6, 1, false, pstr(""), " Lok" + kEnter, pstr("Lok")},
+      {forms::GetType::Word, 5, 0, true, bytes(uint16_t{0}), "123" + kEnter, bytes(uint16_t{123})},
+      {forms::GetType::Integer, 6, 0, true, bytes(int16_t{0}), "-123" + kEnter, bytes(int16_t{-123})},
+      {forms::GetType::ShortInt, 4, 0, true, bytes(int8_t{0}), "-128", bytes(int8_t{-128})},
+      {forms::GetType::LongInt, 11, 0, true, bytes(int32_t{0}), "-2000000" + kEnter, bytes(int32_t{-2000000})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("type " + std::to_string(c.type) + " keys " + c.keys);
+    SCOPED_TRACE("type " + std::to_string(static_cast<int>(c.type)) + " keys " + c.keys);
     uint8_t var[16] = {};
     std::memcpy(var, c.initial.data(), c.initial.size());
     forms::SayGet(1, 1, "", var, c.type, c.width, c.decimals);
@@ -137,7 +138,7 @@ TEST_F(ReadGetsTest, ShouldEditWithTheEditingKeys) {
     textui::InsertMode = false;
     table::PString<10> text;
     text = "ab cd ef  ";
-    forms::SayGet(1, 1, "", &text, forms::GetText, 10, 0);
+    forms::SayGet(1, 1, "", &text, forms::GetType::Text, 10, 0);
     Type(c.keys + kCtrlW);
     forms::ReadGets();
     EXPECT_EQ(text.str(), c.stored) << "keys " << c.keys;
@@ -156,7 +157,7 @@ TEST_F(ReadGetsTest, ShouldPlaceOrClearByThePictureFunction) {
   for (const Case& c : cases) {
     table::PString<5> text;
     text = "ab   ";
-    forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+    forms::SayGet(1, 1, "", &text, forms::GetType::Text, 5, 0);
     forms::PICTURE(c.templ);
     Type(c.keys + kCtrlW);
     forms::ReadGets();
@@ -168,7 +169,7 @@ TEST_F(ReadGetsTest, ShouldPlaceOrClearByThePictureFunction) {
 TEST_F(ReadGetsTest, ShouldRingAndChangeNothingForARefusedCharacter) {
   table::PString<3> text;
   text = "123";
-  forms::SayGet(1, 1, "", &text, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 3, 0);
   forms::PICTURE("999");
   Type("a" + kCtrlW);
   forms::ReadGets();
@@ -182,7 +183,7 @@ TEST_F(ReadGetsTest, ShouldNotWriteATextBeyondItsVariable) {
     table::PString<3> text;
     char guard = 'G';
   } record;
-  forms::SayGet(1, 1, "", &record.text, forms::GetText, 6, 0);
+  forms::SayGet(1, 1, "", &record.text, forms::GetType::Text, 6, 0);
   Type("abcdef");
   forms::ReadGets();
   EXPECT_EQ(record.text.str(), "abc");
@@ -192,7 +193,7 @@ TEST_F(ReadGetsTest, ShouldNotWriteATextBeyondItsVariable) {
 TEST_F(ReadGetsTest, ShouldShiftOnlyUpToTheNextLiteralInInsertMode) {
   table::PString<9> text;
   text = "(123) 456";
-  forms::SayGet(1, 1, "", &text, forms::GetText, 9, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 9, 0);
   forms::PICTURE("(999) 999");
   uint16_t shape = 0;
   Type(Ext(scan::Ins));
@@ -206,7 +207,7 @@ TEST_F(ReadGetsTest, ShouldShiftOnlyUpToTheNextLiteralInInsertMode) {
 TEST_F(ReadGetsTest, ShouldFormatARealFieldWhenTheDecimalCommaIsTyped) {
   textui::SetCountry(5);
   table::Real48 value(0.0);
-  forms::SayGet(1, 2, "", &value, forms::GetReal, 8, 2);
+  forms::SayGet(1, 2, "", &value, forms::GetType::Real, 8, 2);
   std::string shown;
   int col = 0;
   Type("12,");
@@ -227,8 +228,8 @@ TEST_F(ReadGetsTest, ShouldKeepTheUserInAnInvalidDateExceptForCtrlW) {
   textui::SetCountry(5);
   table::PString<8> date;
   table::PString<3> text;
-  forms::SayGet(1, 1, "", &date, forms::GetDate, 0, 0);
-  forms::SayGet(1, 2, "", &text, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &date, forms::GetType::Date, 0, 0);
+  forms::SayGet(1, 2, "", &text, forms::GetType::Text, 3, 0);
   int col = 0, row = 0;
   Type("310488" + kEnter);
   Then([&] {
@@ -247,14 +248,14 @@ TEST_F(ReadGetsTest, ShouldKeepTheUserInAnInvalidDateExceptForCtrlW) {
 TEST_F(ReadGetsTest, ShouldIgnoreEscUnlessEnabledAndStoreWhatWasTypedOnEsc) {
   table::PString<5> text;
   textui::EscapeEnabled = false;
-  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 5, 0);
   Type(kEsc + "a" + kCtrlW);
   forms::ReadGets();
   EXPECT_EQ(forms::SGResult, 0);
   EXPECT_EQ(text.str(), "a    ");
 
   textui::EscapeEnabled = true;
-  forms::SayGet(1, 1, "", &text, forms::GetText, 5, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 5, 0);
   Type("bc" + kEsc);
   forms::ReadGets();
   EXPECT_EQ(forms::SGResult, 2);
@@ -263,9 +264,9 @@ TEST_F(ReadGetsTest, ShouldIgnoreEscUnlessEnabledAndStoreWhatWasTypedOnEsc) {
 
 TEST_F(ReadGetsTest, ShouldPassOverFieldsThatAreNotEdited) {
   uint8_t a = 1, b = 2;
-  forms::SayGet(1, 1, "", &a, forms::GetByte, 0, 0);
+  forms::SayGet(1, 1, "", &a, forms::GetType::Byte, 0, 0);
   forms::SetNoEdit();
-  forms::SayGet(1, 2, "", &b, forms::GetByte, 0, 0);
+  forms::SayGet(1, 2, "", &b, forms::GetType::Byte, 0, 0);
   forms::SetNoEdit();
   Type("x");
   forms::ReadGets();
@@ -276,16 +277,16 @@ TEST_F(ReadGetsTest, ShouldPassOverFieldsThatAreNotEdited) {
 
 TEST_F(ReadGetsTest, ShouldMoveToTheFirstAndLastFieldAndEndASingleFieldForm) {
   table::PString<3> a, b, c;
-  forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
-  forms::SayGet(1, 2, "", &b, forms::GetText, 3, 0);
-  forms::SayGet(1, 3, "", &c, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &a, forms::GetType::Text, 3, 0);
+  forms::SayGet(1, 2, "", &b, forms::GetType::Text, 3, 0);
+  forms::SayGet(1, 3, "", &c, forms::GetType::Text, 3, 0);
   Type(kCtrlC + "z" + kCtrlR + "y" + kCtrlW);
   forms::ReadGets();
   EXPECT_EQ(a.str(), "y  ");
   EXPECT_EQ(c.str(), "z  ");
 
   for (const std::string& key : {kCtrlR, kCtrlC}) {
-    forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
+    forms::SayGet(1, 1, "", &a, forms::GetType::Text, 3, 0);
     Type(key);
     forms::ReadGets();
     EXPECT_EQ(forms::SGResult, 0);
@@ -296,7 +297,7 @@ TEST_F(ReadGetsTest, ShouldMoveToTheFirstAndLastFieldAndEndASingleFieldForm) {
 TEST_F(ReadGetsTest, ShouldNotLeaveARequiredFieldEmpty) {
   table::PString<4> text;
   text = "    ";
-  forms::SayGet(1, 1, "", &text, forms::GetText, 4, 0);
+  forms::SayGet(1, 1, "", &text, forms::GetType::Text, 4, 0);
   forms::SetRequired();
   // Refused, Left in the first field does not leave the form with -2 either.
   Type(kEnter + Ext(scan::Left) + "a" + kEnter);
@@ -308,7 +309,7 @@ TEST_F(ReadGetsTest, ShouldNotLeaveARequiredFieldEmpty) {
 
 TEST_F(ReadGetsTest, ShouldShowTheRangeAndStayWhenAValueIsOutOfRange) {
   uint8_t value = 0;
-  forms::SayGet(1, 5, "", &value, forms::GetByte, 3, 0);
+  forms::SayGet(1, 5, "", &value, forms::GetType::Byte, 3, 0);
   forms::RANGE("10", "20");
   forms::SetClearOnType();
   std::string notice;
@@ -327,7 +328,7 @@ TEST_F(ReadGetsTest, ShouldShowTheRangeAndStayWhenAValueIsOutOfRange) {
 
 TEST_F(ReadGetsTest, ShouldContinueAFieldPastColumn80OnTheNextRow) {
   table::PString<10> text;
-  forms::SayGet(75, 3, "", &text, forms::GetText, 10, 0);
+  forms::SayGet(75, 3, "", &text, forms::GetType::Text, 10, 0);
   int col = 0, row = 0;
   Type("ABCDEFG");
   Then([&] {
@@ -350,9 +351,9 @@ void CallProc() { gProc(); }
 
 TEST_F(ReadGetsTest, ShouldRaise212ForANextFieldBeyondTheForm) {
   table::PString<3> a, b;
-  forms::SayGet(1, 1, "", &a, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &a, forms::GetType::Text, 3, 0);
   forms::SetValid(CallProc);
-  forms::SayGet(1, 2, "", &b, forms::GetText, 3, 0);
+  forms::SayGet(1, 2, "", &b, forms::GetType::Text, 3, 0);
   gProc = [] { forms::SGNextField = 3; };
   Type(kEnter + "z");
   forms::ReadGets();
@@ -391,11 +392,11 @@ TEST_F(ReadGetsTest, ShouldLetFieldProceduresSteerTheForm) {
     valid1 = c.valid1;
     table::PString<3> f1, f2, f3;
     f1 = "   ";
-    forms::SayGet(1, 1, "", &f1, forms::GetText, 3, 0);
+    forms::SayGet(1, 1, "", &f1, forms::GetType::Text, 3, 0);
     if (valid1) forms::SetValid([] { valid1(); });
-    forms::SayGet(1, 2, "", &f2, forms::GetText, 3, 0);
+    forms::SayGet(1, 2, "", &f2, forms::GetType::Text, 3, 0);
     if (when2) forms::SetWhen([] { when2(); });
-    forms::SayGet(1, 3, "", &f3, forms::GetText, 3, 0);
+    forms::SayGet(1, 3, "", &f3, forms::GetType::Text, 3, 0);
     Type(c.keys);
     forms::ReadGets();
     EXPECT_EQ(forms::SGResult, c.result);
@@ -411,11 +412,11 @@ TEST_F(ReadGetsTest, ShouldRunANestedFormInsideAFieldProcedure) {
   gProc = [&] {
     levelInside = forms::GetLevel;
     getNo = forms::SGGetNo;
-    forms::SayGet(1, 10, "", &inner, forms::GetText, 3, 0);
+    forms::SayGet(1, 10, "", &inner, forms::GetType::Text, 3, 0);
     forms::ReadGets();
   };
-  forms::SayGet(1, 1, "", &outer, forms::GetText, 3, 0);
-  forms::SayGet(1, 2, "", &second, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &outer, forms::GetType::Text, 3, 0);
+  forms::SayGet(1, 2, "", &second, forms::GetType::Text, 3, 0);
   forms::SetValid(CallProc);
   Type(kEnter + "b" + kEnter + "i" + kCtrlW);
   forms::ReadGets();
@@ -432,15 +433,15 @@ TEST_F(ReadGetsTest, ShouldKeepTheOuterGetsWhenNoNestedLevelCanBeEntered) {
   static std::function<void()> lowerMemory;
   lowerMemory = [] { plat::SetMemoryBudget(static_cast<int64_t>(sizeof(forms::GetDescriptor)) + 100); };
   gProc = [&] {
-    forms::SayGet(1, 10, "", &inner, forms::GetText, 3, 0);
+    forms::SayGet(1, 10, "", &inner, forms::GetType::Text, 3, 0);
     forms::ReadGets();
     plat::SetMemoryBudget(-1);
   };
-  forms::SayGet(1, 1, "", &first, forms::GetText, 3, 0);
+  forms::SayGet(1, 1, "", &first, forms::GetType::Text, 3, 0);
   forms::SetValid([] { lowerMemory(); });
-  forms::SayGet(1, 2, "", &second, forms::GetText, 3, 0);
+  forms::SayGet(1, 2, "", &second, forms::GetType::Text, 3, 0);
   forms::SetValid(CallProc);
-  forms::SayGet(1, 3, "", &third, forms::GetText, 3, 0);
+  forms::SayGet(1, 3, "", &third, forms::GetType::Text, 3, 0);
   Type("a" + kEnter + "b" + kEnter + "i" + kEnter + "c" + kCtrlW);
   forms::ReadGets();
   EXPECT_EQ(core::ErrorNr, 217);
@@ -466,7 +467,7 @@ void FakeMemoEditor(int32_t& blockNo, const std::string& command) {
 TEST_F(ReadGetsTest, ShouldCallTheMemoEditorOnCtrlLAndStoreTheNewReference) {
   forms::MemoEditProc = FakeMemoEditor;
   int32_t memo = 0;
-  forms::SayGet(1, 1, "Text ", &memo, forms::GetMemo, 0, 0);
+  forms::SayGet(1, 1, "Text ", &memo, forms::GetType::Memo, 0, 0);
   forms::PICTURE("NOSTATUS");
   std::string shown;
   Type(kCtrlL);
@@ -480,7 +481,7 @@ TEST_F(ReadGetsTest, ShouldCallTheMemoEditorOnCtrlLAndStoreTheNewReference) {
   EXPECT_EQ(shown, "MEMO");
 
   gMemoCommand = "x";
-  forms::SayGet(1, 1, "Text ", &memo, forms::GetMemo, 0, 0);
+  forms::SayGet(1, 1, "Text ", &memo, forms::GetType::Memo, 0, 0);
   Type(Ext(scan::CtrlHome) + kCtrlW);
   forms::ReadGets();
   EXPECT_EQ(gMemoSeen, 42);

@@ -100,7 +100,7 @@ TEST_F(DbfTest, ShouldCreateATableWithMemoFileByteForByte) {
   memo += '\x1A';
   EXPECT_EQ(ReadFile("kunden.DBT"), memo);
   EXPECT_EQ(scratch.DbfFile, plat::kNoHandle);
-  EXPECT_EQ(scratch.UpdateState, table::Closed);
+  EXPECT_EQ(scratch.UpdateState, table::UpdateStateCode::Closed);
 }
 
 TEST_F(DbfTest, ShouldGiveTheModelTableItsHeaderAndRecordLength) {
@@ -180,7 +180,7 @@ TEST_F(DbfTest, ShouldCountRecordsFromTheFileSizeNotTheHeader) {
   EXPECT_EQ(a.NumFields, 1);
   EXPECT_EQ(a.Fields[0].Name, "NAME");
   EXPECT_EQ(a.Fields[0].Offset, 1);
-  EXPECT_EQ(a.UpdateState, table::Clean);
+  EXPECT_EQ(a.UpdateState, table::UpdateStateCode::Clean);
   const std::string before = ReadFile("MODELL.DBF");
   table::CloseDbf(a);
   EXPECT_EQ(core::ErrorNr, 0);
@@ -229,7 +229,7 @@ TEST_F(DbfTest, ShouldReadAndUpdateADbase2Table) {
   EXPECT_EQ(a.Fields[1].Offset, 5);
   EXPECT_EQ(a.LastUpdate, "07/04/88");
   EXPECT_FALSE(a.HasMemo);
-  a.UpdateState = table::Changed;
+  a.UpdateState = table::UpdateStateCode::Changed;
   table::CloseDbf(a);
   ASSERT_EQ(core::ErrorNr, 0);
   const std::string after = ReadFile("ALT.DBF");
@@ -366,7 +366,7 @@ TEST_F(DbfTest, ShouldKeepTheFileOpenWhenTheHeaderWriteFailsOnClose) {
   table::WorkArea a;
   a.FileName = "L.DBF";
   table::OpenDbf(a);
-  a.UpdateState = table::Appended;
+  a.UpdateState = table::UpdateStateCode::Appended;
   plat::InjectFault(plat::FileOp::Write, 1, 5);
   table::CloseDbf(a);
   EXPECT_EQ(core::ErrorNr, 5);

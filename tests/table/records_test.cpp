@@ -256,7 +256,7 @@ TEST_F(RecordsTest, ShouldAppendWhenWritingBeyondTheLastRecord) {
   ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(a.RecordCount, 6);
   EXPECT_EQ(a.RecordNo, 6);
-  EXPECT_EQ(a.UpdateState, table::Appended);
+  EXPECT_EQ(a.UpdateState, table::UpdateStateCode::Appended);
   table::CloseArea();
   const std::string bytes = ReadFile("A.DBF");
   EXPECT_EQ(bytes.substr(65 + 5 * 6, 7), " NEU  \x1A");
@@ -272,7 +272,7 @@ TEST_F(RecordsTest, ShouldFlushEveryWriteWhenAsked) {
   const std::string bytes = ReadFile("A.DBF");
   EXPECT_EQ(bytes.size(), 65u + 3 * 6 + 1);
   EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 3);
-  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::Clean);
+  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::UpdateStateCode::Clean);
   plat::InjectFault(plat::FileOp::Commit, 1, 5);
   table::GO(1);
   table::Replace();

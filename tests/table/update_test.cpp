@@ -72,7 +72,7 @@ TEST_F(UpdateTest, ShouldReplaceTheCurrentRecordAndShowItAsStored) {
   table::Replace();
   ASSERT_EQ(core::ErrorNr, 0);
   EXPECT_EQ(rec.name.str(), "Neu  ");
-  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::Changed);
+  EXPECT_EQ(table::CurrentWorkArea()->UpdateState, table::UpdateStateCode::Changed);
   table::CloseArea();
   EXPECT_EQ(Records("A.DBF")[1], " Neu  ");
 }
