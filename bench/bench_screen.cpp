@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/bytes.h"
 #include "benchsupport.h"
 #include "core/errors.h"
 #include "platform/backend.h"
@@ -21,7 +22,8 @@ namespace {
 int ScreenDataSize(const screen::LibrarySlot& slot, const std::string& name) {
   const std::string key = screen::NormalizeScreenName(name);
   for (const auto& e : slot.Directory)
-    if (std::string(reinterpret_cast<const char*>(e.data()), 8) == key) return e[11] | e[12] << 8;
+    if (std::string(reinterpret_cast<const char*>(e.data()), screen::kEntryNameSize) == key)
+      return core::GetU16(e.data() + screen::kEntrySizeAt);
   return 0;
 }
 

@@ -29,15 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "platform/cp437.h"
+#include "screen/library.h"
 
 namespace {
 
 constexpr int kRowShift = 1;
-constexpr int kHeaderSize = 46;
-constexpr int kEntrySize = 15;
-constexpr int kMaxScreens = 100;
-constexpr int kMaxScreenSize = 4000;
 constexpr uint8_t kBlinkOn = 0x29;  // CGA mode control: 80 columns, video on, blink
 
 struct Error : std::runtime_error {
@@ -200,15 +198,15 @@ void EncodeCells(const std::vector<Cell>& cells, std::vector<uint8_t>& out) {
   while (i < cells.size()) {
     std::size_t run = 1;
     while (i + run < cells.size() && cells[i + run] == cells[i] && run < 255) ++run;
-    const bool lonely = cells[i].second == 0 || cells[i].second == 255;
+    const bool lonely = cells[i].second == screen::kCodeBlock || cells[i].second == screen::kCodeRun;
     if (run >= 3 || (lonely && run >= 2)) {
-      out.insert(out.end(), {static_cast<uint8_t>(run), 255, cells[i].first, cells[i].second});
+      out.insert(out.end(), {static_cast<uint8_t>(run), screen::kCodeRun, cells[i].first, cells[i].second});
       i += run;
     } else if (!lonely) {
       out.insert(out.end(), {cells[i].first, cells[i].second});
       ++i;
     } else {
-      out.insert(out.end(), {1, 0, cells[i].first, cells[i].second});
+      out.insert(out.end(), {1, screen::kCodeBlock, cells[i].first, cells[i].second});
       ++i;
     }
   }
@@ -243,12 +241,17 @@ std::vector<uint8_t> BuildScreen(const ScreenSource& s, const Palette& p) {
   // Full screens are drawn from row 1 whatever is stored; store them as shown.
   const int shift = full ? 0 : kRowShift;
   const int top = s.row + shift, bottom = s.row + height - 1 + shift;
-  std::vector<uint8_t> data = {'S', 3, static_cast<uint8_t>(top), static_cast<uint8_t>(s.col),
-                               static_cast<uint8_t>(bottom),
-                               static_cast<uint8_t>(s.col + width - 1),
-                               static_cast<uint8_t>(s.border),
-                               s.hasMenu ? p.Attr(s.highlight, s.where) : uint8_t{0x70},
-                               p.blink, 0, 0, static_cast<uint8_t>(s.hasMenu ? 1 : 0)};
+  std::vector<uint8_t> data(screen::kScreenCellsAt, 0);
+  data[screen::kScreenSignatureAt] = screen::kScreenSignature;
+  data[screen::kScreenVersionAt] = screen::kScreenVersion;
+  data[screen::kScreenTopAt] = static_cast<uint8_t>(top);
+  data[screen::kScreenLeftAt] = static_cast<uint8_t>(s.col);
+  data[screen::kScreenBottomAt] = static_cast<uint8_t>(bottom);
+  data[screen::kScreenRightAt] = static_cast<uint8_t>(s.col + width - 1);
+  data[screen::kScreenBorderAt] = static_cast<uint8_t>(s.border);
+  data[screen::kScreenHighlightAt] = s.hasMenu ? p.Attr(s.highlight, s.where) : uint8_t{0x70};
+  data[screen::kScreenModeAt] = p.blink;
+  data[screen::kScreenMenuFlagAt] = s.hasMenu ? 1 : 0;
   if (full) {
     std::vector<Cell> all;
     for (const auto& row : rows) all.insert(all.end(), row.begin(), row.end());
@@ -267,7 +270,7 @@ std::vector<uint8_t> BuildScreen(const ScreenSource& s, const Palette& p) {
     data.insert(data.end(), {static_cast<uint8_t>(t + mshift), static_cast<uint8_t>(l),
                              static_cast<uint8_t>(b + mshift), static_cast<uint8_t>(r)});
   }
-  if (data.size() > kMaxScreenSize)
+  if (data.size() > screen::kLibMaxScreenSize)
     throw Error(s.where + ": screen data of " + std::to_string(data.size()) + " bytes (at most 4000)");
   return data;
 }
@@ -275,32 +278,31 @@ std::vector<uint8_t> BuildScreen(const ScreenSource& s, const Palette& p) {
 uint8_t Bcd(int twoDigits) { return static_cast<uint8_t>((twoDigits / 10) << 4 | twoDigits % 10); }
 
 std::vector<uint8_t> BuildLibrary(std::vector<ScreenSource> screens, const Palette& p) {
-  if (screens.size() > kMaxScreens) throw Error("more than 100 screens");
-  for (auto& s : screens) s.name.resize(8, ' ');
+  if (screens.size() > screen::kLibMaxScreens) throw Error("more than 100 screens");
+  for (auto& s : screens) s.name.resize(screen::kEntryNameSize, ' ');
   std::stable_sort(screens.begin(), screens.end(),
                    [](const ScreenSource& a, const ScreenSource& b) { return a.name < b.name; });
   for (std::size_t i = 1; i < screens.size(); ++i)
     if (screens[i].name == screens[i - 1].name)
       throw Error(screens[i].where + ": screen " + screens[i].name + " defined twice");
 
-  std::vector<uint8_t> lib(kHeaderSize, 0);
+  std::vector<uint8_t> lib(screen::kLibHeaderSize, 0);
   const std::string title = "VELOX SCREEN LIBRARY";
   std::copy(title.begin(), title.end(), lib.begin());
-  lib[22] = static_cast<uint8_t>(screens.size());
-  lib[23] = 0;
-  lib.resize(kHeaderSize + kEntrySize * screens.size(), 0);
+  core::PutU16(lib.data() + screen::kLibCountAt, static_cast<uint16_t>(screens.size()));
+  lib.resize(screen::kLibHeaderSize + screen::kLibEntrySize * screens.size(), 0);
 
   for (std::size_t k = 0; k < screens.size(); ++k) {
     const std::vector<uint8_t> data = BuildScreen(screens[k], p);
     const std::size_t offset = lib.size();
     if (offset > 999999) throw Error("library too large for its offsets");
-    uint8_t* e = lib.data() + kHeaderSize + kEntrySize * k;
-    std::copy(screens[k].name.begin(), screens[k].name.end(), e);
-    e[8] = Bcd(static_cast<int>(offset / 10000));
-    e[9] = Bcd(static_cast<int>(offset / 100 % 100));
-    e[10] = Bcd(static_cast<int>(offset % 100));
-    e[11] = static_cast<uint8_t>(data.size() & 0xFF);
-    e[12] = static_cast<uint8_t>(data.size() >> 8);
+    uint8_t* e = lib.data() + screen::kLibHeaderSize + screen::kLibEntrySize * k;
+    std::copy(screens[k].name.begin(), screens[k].name.end(), e + screen::kEntryNameAt);
+    uint8_t* bcd = e + screen::kEntryOffsetAt;
+    bcd[0] = Bcd(static_cast<int>(offset / 10000));
+    bcd[1] = Bcd(static_cast<int>(offset / 100 % 100));
+    bcd[2] = Bcd(static_cast<int>(offset % 100));
+    core::PutU16(e + screen::kEntrySizeAt, static_cast<uint16_t>(data.size()));
     lib.insert(lib.end(), data.begin(), data.end());
   }
   return lib;

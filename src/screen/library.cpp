@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/bytes.h"
+
 #include "core/errors.h"
 #include "textui/textui.h"
 #include "platform/console.h"
@@ -35,7 +37,6 @@ namespace {
 
 // Open mode 0x40: read-only, deny none (DOS 3 and later).
 constexpr uint8_t kSharedRead = 0x40;
-constexpr int kScreenHeaderSize = 12;
 constexpr std::size_t kMaxNameLength = 64;
 
 std::array<std::unique_ptr<LibrarySlot>, kLibSlots> gSlots;
@@ -92,11 +93,11 @@ std::size_t DecodeCells(const uint8_t* code, std::size_t length, std::size_t wan
   while (room() > 0 && pos + 2 <= length) {
     const uint8_t b0 = code[pos];
     const uint8_t b1 = code[pos + 1];
-    if (b1 != 0 && b1 != 255) {
+    if (b1 != kCodeBlock && b1 != kCodeRun) {
       cells.push_back(b0);
       cells.push_back(b1);
       pos += 2;
-    } else if (b1 == 255) {
+    } else if (b1 == kCodeRun) {
       if (pos + 4 > length) break;
       const std::size_t n = std::min<std::size_t>(b0, room());
       for (std::size_t i = 0; i < n; ++i) {
@@ -169,14 +170,14 @@ int FindEntry(const LibrarySlot& s, const std::string& key) {
   std::size_t lo = 0, hi = s.Directory.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    const std::string_view name(reinterpret_cast<const char*>(s.Directory[mid].data()), 8);
+    const std::string_view name(reinterpret_cast<const char*>(s.Directory[mid].data()), kEntryNameSize);
     if (name <= std::string_view(key))
       lo = mid + 1;
     else
       hi = mid;
   }
   if (lo == 0) return -1;
-  const std::string_view name(reinterpret_cast<const char*>(s.Directory[lo - 1].data()), 8);
+  const std::string_view name(reinterpret_cast<const char*>(s.Directory[lo - 1].data()), kEntryNameSize);
   return name == key ? static_cast<int>(lo - 1) : -1;
 }
 
@@ -250,7 +251,7 @@ void OpenLibrary(int slot, std::string_view name, bool keepOpen) {
     core::ErrorBox(err, ReadErrorText(name));
     return;
   }
-  const int count = s.LibHeader[22] | (s.LibHeader[23] << 8);
+  const int count = core::GetU16(s.LibHeader.data() + kLibCountAt);
   if (count > kLibMaxScreens) {
     Abandon(s);
     core::ErrorBox(0, ReadErrorText(name));
@@ -297,21 +298,23 @@ void CloseLibrary(int slot) {
 
 void DrawLibraryScreen(const uint8_t* data, int size) {
   size = std::min(size, kLibMaxScreenSize);
-  if (size < kScreenHeaderSize || data[0] != 'S' || data[1] != 3) {
+  if (size < kScreenCellsAt || data[kScreenSignatureAt] != kScreenSignature ||
+      data[kScreenVersionAt] != kScreenVersion) {
     ClearMenuResults();
     return;
   }
   int shift = LibRowsAsStored ? 0 : 1;
-  MenuColor = data[7];
-  const int top = data[2], left = data[3], bottom = data[4], right = data[5];
+  MenuColor = data[kScreenHighlightAt];
+  const int top = data[kScreenTopAt], left = data[kScreenLeftAt];
+  const int bottom = data[kScreenBottomAt], right = data[kScreenRightAt];
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const int total = (width > 0 && height > 0) ? width * height : 0;
 
   std::vector<uint8_t> cells;
-  const std::size_t codeLength = static_cast<std::size_t>(size - kScreenHeaderSize);
+  const std::size_t codeLength = static_cast<std::size_t>(size - kScreenCellsAt);
   const std::size_t used =
-      DecodeCells(data + kScreenHeaderSize, codeLength, static_cast<std::size_t>(total), cells);
+      DecodeCells(data + kScreenCellsAt, codeLength, static_cast<std::size_t>(total), cells);
   const int decoded = static_cast<int>(cells.size() / 2);
 
   if (total == 1920 || total == 2000) {
@@ -320,21 +323,21 @@ void DrawLibraryScreen(const uint8_t* data, int size) {
     for (int i = 0; i < decoded; i += plat::kScreenCols)
       PutCells(cells.data() + static_cast<std::size_t>(i) * 2,
                std::min(plat::kScreenCols, decoded - i), 1, startRow + i / plat::kScreenCols);
-    SetBorder(data[6], total == 1920, shift == 0 ? 1 : plat::kScreenRows);
+    SetBorder(data[kScreenBorderAt], total == 1920, shift == 0 ? 1 : plat::kScreenRows);
   } else {
     for (int r = 0; r < height && r * width < decoded; ++r)
       PutCells(cells.data() + static_cast<std::size_t>(r * width) * 2,
                std::min(width, decoded - r * width), left, top + r - shift);
   }
-  SetBlink(data[8]);
+  SetBlink(data[kScreenModeAt]);
   // No multitasker shadow buffer exists here (WinShadow stays off), so there
   // is nothing to ask for a refresh.
-  if (data[11] == 0) return;
+  if (data[kScreenMenuFlagAt] == 0) return;
   if (decoded < total || used + 4 > codeLength) {
     ClearMenuResults();  // the menu rectangle is missing: the menu cannot run
     return;
   }
-  const uint8_t* menu = data + kScreenHeaderSize + used;
+  const uint8_t* menu = data + kScreenCellsAt + used;
   RunMenuShifted(menu[1], menu[0], menu[3], menu[2], shift);
 }
 
@@ -364,8 +367,8 @@ void PopLib(int slot, std::string_view name) {
     }
   }
   const auto& entry = s->Directory[static_cast<std::size_t>(index)];
-  const uint32_t offset = BcdOffset(entry.data() + 8);
-  const uint32_t size = entry[11] | (entry[12] << 8);
+  const uint32_t offset = BcdOffset(entry.data() + kEntryOffsetAt);
+  const uint32_t size = core::GetU16(entry.data() + kEntrySizeAt);
 
   // Own buffer per call: a menu hook may draw another library screen.
   std::vector<uint8_t> buffer(kLibMaxScreenSize);

@@ -51,10 +51,23 @@ namespace screen {
 // screen codes each row on its own.
 
 inline constexpr int kLibHeaderSize = 46;
+inline constexpr int kLibCountAt = 22;  // the header's screen count
 inline constexpr int kLibEntrySize = 15;
 inline constexpr int kLibMaxScreens = 100;
 inline constexpr int kLibMaxScreenSize = 4000;
 inline constexpr int kLibSlots = 10;
+
+// Directory entry offsets.
+inline constexpr int kEntryNameAt = 0, kEntryNameSize = 8, kEntryOffsetAt = 8, kEntrySizeAt = 11;
+
+// Screen data offsets; the cell code starts at kScreenCellsAt.
+inline constexpr int kScreenSignatureAt = 0, kScreenVersionAt = 1, kScreenTopAt = 2,
+                     kScreenLeftAt = 3, kScreenBottomAt = 4, kScreenRightAt = 5,
+                     kScreenBorderAt = 6, kScreenHighlightAt = 7, kScreenModeAt = 8,
+                     kScreenMenuFlagAt = 11, kScreenCellsAt = 12;
+inline constexpr uint8_t kScreenSignature = 'S', kScreenVersion = 3;
+// Second byte of a cell-code pair: a run, or a literal block.
+inline constexpr uint8_t kCodeRun = 255, kCodeBlock = 0;
 
 struct LibrarySlot {
   std::string LibName;  // as passed to OpenLibrary, at most 64 characters

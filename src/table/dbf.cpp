@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/country.h"
 #include "core/errors.h"
 #include "platform/clock.h"
@@ -14,13 +15,6 @@ namespace table {
 namespace {
 
 constexpr std::size_t kMaxName = 255;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::string TwoDigits(int v) {
   v %= 100;
@@ -46,9 +40,27 @@ void Release(WorkArea& a) {
   a.UpdateState = UpdateStateCode::Closed;
 }
 
-void NotATable(WorkArea& a) {
-  Release(a);
+// Gives back what a failed open had taken when it goes out of scope, unless
+// the open came through: every failure path then only raises its error.
+class ReleaseOnFailure {
+ public:
+  explicit ReleaseOnFailure(WorkArea& area) : area_(area) {}
+  ~ReleaseOnFailure() {
+    if (!opened_) Release(area_);
+  }
+  void Opened() { opened_ = true; }
+
+ private:
+  WorkArea& area_;
+  bool opened_ = false;
+};
+
+void NotATable(const WorkArea& a) {
   core::RaiseError(210, core::TrimRight(a.FileName) + " ist keine dBASE Datei.");
+}
+
+void NoMemoryToOpen(const WorkArea& a) {
+  core::RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
 }
 
 bool ValidType(char t) { return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N'; }
@@ -57,11 +69,11 @@ bool ValidType(char t) { return t == 'C' || t == 'D' || t == 'L' || t == 'M' || 
 bool ConvertDescriptor(const uint8_t* d, bool dbase2, uint16_t& offset, FieldDesc& f,
                        const std::string& fileName) {
   std::size_t n = 1;
-  while (n < 11 && d[n] != 0) ++n;
-  f.Name.assign(reinterpret_cast<const char*>(d), std::min<std::size_t>(n, 10));
-  f.Type = static_cast<char>(d[11]);
-  f.Length = dbase2 ? d[12] : d[16];
-  f.Decimals = dbase2 ? d[15] : d[17];
+  while (n < kFieldNameSize && d[n] != 0) ++n;
+  f.Name.assign(reinterpret_cast<const char*>(d), std::min<std::size_t>(n, kFieldNameSize - 1));
+  f.Type = static_cast<char>(d[dbase2 ? dbf2::kFieldType : dbf3::kFieldType]);
+  f.Length = d[dbase2 ? dbf2::kFieldLength : dbf3::kFieldLength];
+  f.Decimals = d[dbase2 ? dbf2::kFieldDecimals : dbf3::kFieldDecimals];
   f.Offset = offset;
   offset = static_cast<uint16_t>(offset + f.Length);
   if (ValidType(f.Type)) return true;
@@ -71,6 +83,147 @@ bool ConvertDescriptor(const uint8_t* d, bool dbase2, uint16_t& offset, FieldDes
 }
 
 bool EnoughMemoryFor(std::size_t bytes) { return bytes < plat::MaxAvail(); }
+
+// ---- Opening a table, stage by stage ----------------------------------------
+// Each stage fills its part of the area or raises its error and returns false.
+
+// What the fixed part of a header says about the rest.
+struct HeaderLayout {
+  bool dbase2 = false;
+  uint32_t headerLength = 0;
+  uint16_t recordLength = 0;
+};
+
+bool OpenTableFile(WorkArea& a) {
+  const uint16_t rc = plat::Open(a.FileName, plat::kOpenReadWrite, a.DbfFile);
+  if (rc == 0) return true;
+  a.DbfFile = plat::kNoHandle;
+  core::RaiseError(rc, "Fehler beim Öffnen von "_cp + a.FileName + " [OpenDbf]");
+  return false;
+}
+
+// The header's first bytes (up to the largest header there can be).
+bool ReadHeaderBytes(WorkArea& a, std::vector<uint8_t>& buf, uint32_t& got) {
+  const uint16_t rc = plat::Read(a.DbfFile, buf.data(), kMaxHeader, got);
+  if (rc == 0) return true;
+  core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
+  return false;
+}
+
+// Version, last update, header and record length; refuses what cannot be a
+// table of either layout.
+bool ReadFixedHeader(WorkArea& a, const std::vector<uint8_t>& buf, uint32_t got,
+                     HeaderLayout& h) {
+  const uint8_t version = got >= 1 ? buf[0] : 0;
+  if (version != kVersion2 && version != kVersion3 && version != kVersion3Memo) {
+    NotATable(a);
+    return false;
+  }
+  h.dbase2 = version == kVersion2;
+  if (h.dbase2) {
+    if (got < kDbase2HeaderLength) {
+      NotATable(a);
+      return false;
+    }
+    a.LastUpdate = TwoDigits(buf[dbf2::kMonth]) + "/" + TwoDigits(buf[dbf2::kDay]) + "/" +
+                   TwoDigits(buf[dbf2::kYear]);
+    a.LastUpdateYear = 1900 + buf[dbf2::kYear];
+    a.RecordCount = core::GetU16(buf.data() + dbf2::kRecordCount);
+    h.headerLength = kDbase2HeaderLength;
+    h.recordLength = core::GetU16(buf.data() + dbf2::kRecordLength);
+    a.HasMemo = false;
+  } else {
+    if (got < dbf3::kFirstField) {
+      NotATable(a);
+      return false;
+    }
+    a.HasMemo = version == kVersion3Memo;
+    a.LastUpdate = TwoDigits(buf[dbf3::kMonth]) + "/" + TwoDigits(buf[dbf3::kDay]) + "/" +
+                   TwoDigits(buf[dbf3::kYear]);
+    a.LastUpdateYear = 1900 + buf[dbf3::kYear];
+    h.headerLength = core::GetU16(buf.data() + dbf3::kHeaderLength);
+    h.recordLength = core::GetU16(buf.data() + dbf3::kRecordLength);
+    // A header must hold the 32 fixed bytes and the terminator.
+    if (got < h.headerLength || h.headerLength < dbf3::kFirstField + 1) {
+      NotATable(a);
+      return false;
+    }
+  }
+  // A record holds at least the deleted flag; 0 would divide by zero later.
+  if (h.recordLength == 0) {
+    NotATable(a);
+    return false;
+  }
+  a.HeaderLength = static_cast<int16_t>(h.headerLength);
+  a.RecordLength = h.recordLength;
+  return true;
+}
+
+bool AllocateRecordBuffer(WorkArea& a, const std::vector<uint8_t>& buf) {
+  if (!EnoughMemoryFor(a.RecordLength)) {
+    NoMemoryToOpen(a);
+    return false;
+  }
+  a.recordStore.assign(a.RecordLength, ' ');
+  a.RecordBuffer = a.recordStore.data();
+  a.UpdateState = UpdateStateCode::Clean;
+  a.NumFields = 0;
+  std::memcpy(a.Header, buf.data(), sizeof a.Header);
+  return true;
+}
+
+// Descriptors up to the terminator, each wholly before it and inside the
+// header; more than 128 of them, or no terminator, is a damaged header. The
+// fields must fill the record exactly, or conversions would run past it.
+bool ReadDescriptors(WorkArea& a, const std::vector<uint8_t>& buf, const HeaderLayout& h) {
+  const uint32_t size = h.dbase2 ? dbf2::kFieldSize : dbf3::kFieldSize;
+  uint32_t pos = h.dbase2 ? dbf2::kFirstField : dbf3::kFirstField;
+  uint16_t offset = 1;
+  std::vector<FieldDesc> fields;
+  for (;;) {
+    if (pos >= h.headerLength) {
+      NotATable(a);
+      return false;
+    }
+    if (buf[pos] == kHeaderEnd) break;
+    if (fields.size() == kMaxFields || pos + size >= h.headerLength) {
+      NotATable(a);
+      return false;
+    }
+    FieldDesc f;
+    if (!ConvertDescriptor(buf.data() + pos, h.dbase2, offset, f, a.FileName)) return false;
+    fields.push_back(std::move(f));
+    pos += size;
+  }
+  if (offset != h.recordLength) {
+    NotATable(a);
+    return false;
+  }
+  if (!EnoughMemoryFor(fields.size() * 16)) {
+    NoMemoryToOpen(a);
+    return false;
+  }
+  a.Fields = std::move(fields);
+  a.NumFields = static_cast<uint8_t>(a.Fields.size());
+  return true;
+}
+
+// The record count that the file's size gives (the header's count is not
+// trusted), and the position on the first record.
+bool CountRecords(WorkArea& a, const HeaderLayout& h) {
+  uint32_t fileSize = 0;
+  const uint16_t rc = plat::FileSize(a.DbfFile, fileSize);
+  if (rc != 0) {
+    core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
+    return false;
+  }
+  const uint32_t count =
+      fileSize > h.headerLength ? (fileSize - h.headerLength) / h.recordLength : 0;
+  a.RecordCount = static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFE));
+  a.RecordNo = a.RecordCount > 0 ? 1 : 0;
+  a.AtBof = a.AtEof = a.RecordCount == 0;
+  return true;
+}
 
 }  // namespace
 
@@ -84,122 +237,30 @@ std::string MemoBaseName(std::string_view fileName) {
 void OpenDbf(WorkArea& a) {
   core::ErrorNr = 0;
   a.FileName = WithExtension(a.FileName);
-  plat::FileHandle h = plat::kNoHandle;
-  uint16_t rc = plat::Open(a.FileName, plat::kOpenReadWrite, h);
-  if (rc != 0) {
-    core::RaiseError(rc, "Fehler beim Öffnen von "_cp + a.FileName + " [OpenDbf]");
-    return;
-  }
-  a.DbfFile = h;
-
+  if (!OpenTableFile(a)) return;
+  ReleaseOnFailure guard(a);
   std::vector<uint8_t> buf(kMaxHeader + 1, 0);
   uint32_t got = 0;
-  rc = plat::Read(h, buf.data(), kMaxHeader, got);
-  if (rc != 0) {
-    Release(a);
-    core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
+  HeaderLayout h;
+  if (!ReadHeaderBytes(a, buf, got) || !ReadFixedHeader(a, buf, got, h) ||
+      !AllocateRecordBuffer(a, buf) || !ReadDescriptors(a, buf, h) || !CountRecords(a, h))
     return;
-  }
-
-  const bool dbase2 = got >= 1 && buf[0] == 2;
-  if (got < 1 || (buf[0] != 2 && buf[0] != 3 && buf[0] != 131)) return NotATable(a);
-  uint32_t headerLength = 0;
-  uint16_t recordLength = 0;
-  if (dbase2) {
-    if (got < kDbase2HeaderLength) return NotATable(a);
-    a.LastUpdate = TwoDigits(buf[3]) + "/" + TwoDigits(buf[4]) + "/" + TwoDigits(buf[5]);
-    a.LastUpdateYear = 1900 + buf[5];
-    a.RecordCount = U16(buf.data() + 1);
-    headerLength = kDbase2HeaderLength;
-    recordLength = U16(buf.data() + 6);
-    a.HasMemo = false;
-  } else {
-    if (got < 32) return NotATable(a);
-    a.HasMemo = buf[0] == 131;
-    a.LastUpdate = TwoDigits(buf[2]) + "/" + TwoDigits(buf[3]) + "/" + TwoDigits(buf[1]);
-    a.LastUpdateYear = 1900 + buf[1];
-    headerLength = U16(buf.data() + 8);
-    // A header must hold the 32 fixed bytes and the terminator.
-    if (got < headerLength || headerLength < 33) return NotATable(a);
-    recordLength = U16(buf.data() + 10);
-  }
-  // A record holds at least the deleted flag; 0 would divide by zero below.
-  if (recordLength == 0) return NotATable(a);
-  a.HeaderLength = static_cast<int16_t>(headerLength);
-  a.RecordLength = recordLength;
-
-  if (!EnoughMemoryFor(recordLength)) {
-    Release(a);
-    core::RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
-    return;
-  }
-  a.recordStore.assign(recordLength, ' ');
-  a.RecordBuffer = a.recordStore.data();
-  a.UpdateState = UpdateStateCode::Clean;
-  a.NumFields = 0;
-  std::memcpy(a.Header, buf.data(), 32);
-
-  // Descriptors up to the terminator, each wholly before it and inside the
-  // header; more than 128 of them, or no terminator, is a damaged header.
-  const uint32_t size = dbase2 ? 16 : 32;
-  uint32_t pos = dbase2 ? 8 : 32;
-  uint16_t offset = 1;
-  std::vector<FieldDesc> fields;
-  for (;;) {
-    if (pos >= headerLength) return NotATable(a);
-    if (buf[pos] == 13) break;
-    if (fields.size() == kMaxFields || pos + size >= headerLength) return NotATable(a);
-    FieldDesc f;
-    if (!ConvertDescriptor(buf.data() + pos, dbase2, offset, f, a.FileName)) {
-      Release(a);
-      return;
-    }
-    fields.push_back(std::move(f));
-    pos += size;
-  }
-  // The fields must fill the record exactly, or conversions would run past it.
-  if (offset != recordLength) return NotATable(a);
-
-  if (!EnoughMemoryFor(fields.size() * 16)) {
-    Release(a);
-    core::RaiseError(217, "Speicher ungenügend zum Öffnen von "_cp + a.FileName);
-    return;
-  }
-  a.Fields = std::move(fields);
-  a.NumFields = static_cast<uint8_t>(a.Fields.size());
-
-  uint32_t fileSize = 0;
-  rc = plat::FileSize(h, fileSize);
-  if (rc != 0) {
-    Release(a);
-    core::RaiseError(rc, "Fehler beim Lesen von " + a.FileName);
-    return;
-  }
-  const uint32_t count = fileSize > headerLength ? (fileSize - headerLength) / recordLength : 0;
-  a.RecordCount = static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFE));
-  if (a.RecordCount > 0) {
-    a.RecordNo = 1;
-    a.AtBof = a.AtEof = false;
-  } else {
-    a.RecordNo = 0;
-    a.AtBof = a.AtEof = true;
-  }
+  guard.Opened();
 }
 
 void WriteDbfHeader(WorkArea& a) {
   const plat::DateTime now = plat::Now();
   const auto count = static_cast<uint32_t>(a.RecordCount);
-  if (a.Header[0] == 2) {
-    a.Header[5] = static_cast<uint8_t>(now.year - 1900);
-    a.Header[3] = static_cast<uint8_t>(now.month);
-    a.Header[4] = static_cast<uint8_t>(now.day);
-    PutU16(a.Header + 1, count);
+  if (a.Header[0] == kVersion2) {
+    a.Header[dbf2::kYear] = static_cast<uint8_t>(now.year - 1900);
+    a.Header[dbf2::kMonth] = static_cast<uint8_t>(now.month);
+    a.Header[dbf2::kDay] = static_cast<uint8_t>(now.day);
+    core::PutU16(a.Header + dbf2::kRecordCount, static_cast<uint16_t>(count));
   } else {
-    a.Header[1] = static_cast<uint8_t>(now.year - 1900);
-    a.Header[2] = static_cast<uint8_t>(now.month);
-    a.Header[3] = static_cast<uint8_t>(now.day);
-    PutU16(a.Header + 4, count);
-    PutU16(a.Header + 6, count >> 16);
+    a.Header[dbf3::kYear] = static_cast<uint8_t>(now.year - 1900);
+    a.Header[dbf3::kMonth] = static_cast<uint8_t>(now.month);
+    a.Header[dbf3::kDay] = static_cast<uint8_t>(now.day);
+    core::PutU32(a.Header + dbf3::kRecordCount, count);
   }
   core::ErrorNr = plat::Seek(a.DbfFile, 0);
   if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, a.Header, 8);
@@ -213,10 +274,9 @@ void CloseDbf(WorkArea& a) {
     WriteDbfHeader(a);
     rc = core::ErrorNr;
     if (rc == 0 && a.UpdateState == UpdateStateCode::Appended) {
-      const uint8_t mark = 26;
       rc = plat::Seek(a.DbfFile, static_cast<uint32_t>(a.HeaderLength) +
                                      static_cast<uint32_t>(a.RecordCount) * a.RecordLength);
-      if (rc == 0) rc = plat::WriteExact(a.DbfFile, &mark, 1);
+      if (rc == 0) rc = plat::WriteExact(a.DbfFile, &kEndOfFile, 1);
     }
   }
   if (rc == 0) rc = plat::Close(a.DbfFile);
@@ -237,15 +297,15 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   }
   std::vector<uint8_t> buf(kMaxHeader + 1, 0);
   bool hasMemo = false;
-  uint32_t headerLength = 32u * (fieldCount + 1u);
-  buf[headerLength] = 13;
+  uint32_t headerLength = dbf3::kFirstField + dbf3::kFieldSize * fieldCount;
+  buf[headerLength] = kHeaderEnd;
   ++headerLength;
-  PutU16(buf.data() + 8, headerLength);
+  core::PutU16(buf.data() + dbf3::kHeaderLength, static_cast<uint16_t>(headerLength));
   uint32_t recordLength = 1;
   std::vector<FieldDesc> list;
   for (int k = 1; k <= fieldCount; ++k) {
     FieldDesc& f = fields[k - 1];
-    uint8_t* d = buf.data() + 32 * k;
+    uint8_t* d = buf.data() + dbf3::kFirstField + dbf3::kFieldSize * (k - 1);
     std::string name = f.Name.substr(0, 10);
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -257,20 +317,20 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
                           WithExtension(given) + " is not a valid field type.");
       return;
     }
-    d[11] = static_cast<uint8_t>(f.Type);
+    d[dbf3::kFieldType] = static_cast<uint8_t>(f.Type);
     if (f.Type == 'L') f.Length = 1;
     if (f.Type == 'M') f.Length = 10;
     if (f.Type == 'D') f.Length = 8;
     if (f.Type != 'N') f.Decimals = 0;
-    d[16] = f.Length;
-    d[17] = f.Decimals;
+    d[dbf3::kFieldLength] = f.Length;
+    d[dbf3::kFieldDecimals] = f.Decimals;
     f.Offset = static_cast<uint16_t>(recordLength);
     recordLength += f.Length;
     if (f.Type == 'M') hasMemo = true;
     list.push_back(f);
   }
-  buf[0] = hasMemo ? 131 : 3;
-  PutU16(buf.data() + 10, recordLength);
+  buf[dbf3::kVersion] = hasMemo ? kVersion3Memo : kVersion3;
+  core::PutU16(buf.data() + dbf3::kRecordLength, static_cast<uint16_t>(recordLength));
 
   a.FileName = WithExtension(given);
   plat::FileHandle h = plat::kNoHandle;
@@ -290,7 +350,7 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   a.UpdateState = UpdateStateCode::Appended;
   a.RecordCount = 0;
   a.RecordNo = 0;
-  std::memcpy(a.Header, buf.data(), 32);
+  std::memcpy(a.Header, buf.data(), sizeof a.Header);
   if (!EnoughMemoryFor(recordLength) || !EnoughMemoryFor(list.size() * 16)) {
     Release(a);
     core::RaiseError(217, "Speicher ungenügend zum Erstellen von "_cp + given + " [CreateDbf]");

@@ -53,6 +53,23 @@ namespace table {
 // Memo file as created: one 512-byte block whose first 4 bytes hold 1 (the
 // next free block), the rest zero, then one byte 26 (513 bytes).
 
+// Offsets of the dBASE III header and field descriptor.
+namespace dbf3 {
+inline constexpr int kVersion = 0, kYear = 1, kMonth = 2, kDay = 3, kRecordCount = 4,
+                     kHeaderLength = 8, kRecordLength = 10, kFirstField = 32, kFieldSize = 32;
+inline constexpr int kFieldType = 11, kFieldLength = 16, kFieldDecimals = 17;
+}  // namespace dbf3
+// Offsets of the dBASE II header and field descriptor.
+namespace dbf2 {
+inline constexpr int kRecordCount = 1, kMonth = 3, kDay = 4, kYear = 5, kRecordLength = 6,
+                     kFirstField = 8, kFieldSize = 16;
+inline constexpr int kFieldType = 11, kFieldLength = 12, kFieldDecimals = 15;
+}  // namespace dbf2
+inline constexpr int kFieldNameSize = 11;  // at most 10 characters and a zero
+inline constexpr uint8_t kVersion2 = 2, kVersion3 = 3, kVersion3Memo = 131;
+inline constexpr uint8_t kHeaderEnd = 13, kEndOfFile = 26;
+inline constexpr char kDeletedFlag = '*', kLiveFlag = ' ';
+
 inline constexpr int kMaxFields = 128;
 inline constexpr int kMaxHeader = 32 + kMaxFields * 32 + 1;  // 4129
 inline constexpr int kDbase2HeaderLength = 521;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/bytes.h"
+
 namespace table {
 
 // A length-prefixed text of at most N characters: one length byte, then N
@@ -66,15 +68,8 @@ struct Int32LE {
   Int32LE(int32_t value) { Set(value); }  // NOLINT: implicit on purpose
   operator int32_t() const { return Get(); }
 
-  int32_t Get() const {
-    const uint32_t u = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                       uint32_t(bytes[3]) << 24;
-    return static_cast<int32_t>(u);
-  }
-  void Set(int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
-  }
+  int32_t Get() const { return static_cast<int32_t>(core::GetU32(bytes)); }
+  void Set(int32_t value) { core::PutU32(bytes, static_cast<uint32_t>(value)); }
 };
 
 static_assert(sizeof(PString<1>) == 2 && sizeof(PString<10>) == 11 && sizeof(PString<255>) == 256);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "core/bytes.h"
 #include "app/program.h"
 #include "platform/headless.h"
 #include "table/dbf.h"
@@ -14,7 +15,11 @@ using qxtest::ReadFile;
 
 class ProgramTest : public qxtest::TempDirTest {};
 
-std::string U16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string U16(uint16_t v) {
+  std::string s;
+  core::AppendU16(s, v);
+  return s;
+}
 
 TEST_F(ProgramTest, FirstStartCreatesSettingsTableAndMemoFile) {
   const auto r = qxtest::RunInChild(nullptr, [] { app::RunProgram(); });

@@ -1,3 +1,4 @@
+#include "core/bytes.h"
 #include "screen/library.h"
 
 #include <cstring>
@@ -61,8 +62,7 @@ std::string Bcd(int v) {
 std::string LibraryBytes(const std::vector<Entry>& entries, int count = -1) {
   std::string lib(46, '\0');
   const int n = count < 0 ? static_cast<int>(entries.size()) : count;
-  lib[22] = static_cast<char>(n & 0xFF);
-  lib[23] = static_cast<char>(n >> 8);
+  core::PutU16(lib.data() + screen::kLibCountAt, static_cast<uint16_t>(n));
   std::size_t pos = 46 + 15 * entries.size();
   std::string body;
   for (const auto& e : entries) {
@@ -70,8 +70,9 @@ std::string LibraryBytes(const std::vector<Entry>& entries, int count = -1) {
     name.resize(8, ' ');
     const int offset = e.offset >= 0 ? e.offset : static_cast<int>(pos + body.size());
     const int size = e.size >= 0 ? e.size : static_cast<int>(e.data.size());
-    lib += name + Bcd(offset) + static_cast<char>(size & 0xFF) + static_cast<char>(size >> 8) +
-           std::string(2, '\0');
+    lib += name + Bcd(offset);
+    core::AppendU16(lib, static_cast<uint16_t>(size));
+    lib += std::string(2, '\0');
     body += e.data;
   }
   return lib + body;

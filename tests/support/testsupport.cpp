@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/start.h"
+#include "core/bytes.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -31,15 +32,15 @@ std::string ScreenAttrs() {
   return attrs;
 }
 
-void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void PutU32(std::string& out, uint32_t v) { core::AppendU32(out, v); }
 
 uint32_t GetU32(const std::string& in, std::size_t& pos) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4 && pos < in.size(); ++i, ++pos)
-    v |= static_cast<uint32_t>(static_cast<unsigned char>(in[pos])) << (8 * i);
-  return v;
+  if (pos + 4 > in.size()) {
+    pos = in.size();
+    return 0;
+  }
+  pos += 4;
+  return core::GetU32(in.data() + pos - 4);
 }
 
 void PutText(std::string& out, const std::string& s) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/bytes.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tablehelpers.h"
@@ -15,9 +16,7 @@ using qxtest::WriteFile;
 
 class DbfTest : public TableTest {};
 
-uint16_t At16(const std::string& s, std::size_t i) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[i]) | static_cast<uint8_t>(s[i + 1]) << 8);
-}
+uint16_t At16(const std::string& s, std::size_t i) { return core::GetU16(s.data() + i); }
 
 // ---- Real48 -----------------------------------------------------------------
 

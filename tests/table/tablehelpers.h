@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/country.h"
 #include "core/errors.h"
 #include "datetime/dates.h"
@@ -44,8 +45,7 @@ struct Column {
 };
 
 inline void Le16(std::string& s, std::size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  core::PutU16(s.data() + at, static_cast<uint16_t>(v));
 }
 
 // A dBASE III file: header for `fields`, the given records (each the full
