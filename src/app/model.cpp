@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ bool FieldIsValid(char type, uint8_t length, uint8_t decimals) {
 }  // namespace
 
 void AddField(FieldList& list, std::string_view name, char type, uint8_t length, uint8_t decimals) {
-  type = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
+  type = plat::UpCaseAscii(type);
   if (!FieldIsValid(type, length, decimals) || list.count >= table::kMaxFields) core::RunTimeError(201);
   table::FieldDesc& field = list.entries[list.count++];
   field.Name = std::string(name.substr(0, 10));

@@ -32,6 +32,12 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string UpCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpCaseAscii(c);
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view utf8, char replacement) {
   std::string out;
   out.reserve(utf8.size());

@@ -81,6 +81,28 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return u;
 }
 
+// The capital of a code page 437 letter: a..z and the accented small letters
+// that have a capital in the code page (ä ö ü ñ é å ç æ); ß and everything
+// else stay. The one upper-casing of the system (UpChar, file names).
+constexpr char UpCase(char ch) {
+  const auto c = static_cast<uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x84: return static_cast<char>(0x8E);  // ä
+    case 0x94: return static_cast<char>(0x99);  // ö
+    case 0x81: return static_cast<char>(0x9A);  // ü
+    case 0xA4: return static_cast<char>(0xA5);  // ñ
+    case 0x82: return static_cast<char>(0x90);  // é
+    case 0x86: return static_cast<char>(0x8F);  // å
+    case 0x87: return static_cast<char>(0x80);  // ç
+    case 0x91: return static_cast<char>(0x92);  // æ
+    default: return ch;
+  }
+}
+// Only a..z raised: the names of tables, aliases and fields.
+constexpr char UpCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string UpCaseAscii(std::string_view text);
+
 std::string Cp437ToUtf8(std::string_view cp437);
 // Characters without a code page 437 form become `replacement`.
 std::string Utf8ToCp437(std::string_view utf8, char replacement = '?');

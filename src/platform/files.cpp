@@ -26,7 +26,6 @@ namespace {
 // 0 to 4 are DOS's standard handles; files get the numbers after them.
 constexpr FileHandle kFirstHandle = 5;
 constexpr std::size_t kMaxHandles = 250;
-constexpr uint16_t kGeneralFailure = 31, kNotSameDevice = 17;
 
 struct OpenFile {
   bool used = false;
@@ -78,25 +77,7 @@ FaultHit TakeFault(FileOp op) {
 
 // ---- Names -------------------------------------------------------------------
 
-// Upper case for name comparison: ASCII and the accented pairs of code page 437.
-uint8_t FoldChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x81: return 0x9A;  // ü
-    case 0x82: return 0x90;  // é
-    case 0x84: return 0x8E;  // ä
-    case 0x86: return 0x8F;  // å
-    case 0x87: return 0x80;  // ç
-    case 0x91: return 0x92;  // æ
-    case 0x94: return 0x99;  // ö
-    case 0xA4: return 0xA5;  // ñ
-    default: return c;
-  }
-}
-
-bool SameChar(char a, char b) {
-  return FoldChar(static_cast<uint8_t>(a)) == FoldChar(static_cast<uint8_t>(b));
-}
+bool SameChar(char a, char b) { return UpCase(a) == UpCase(b); }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameChar);
@@ -189,18 +170,13 @@ std::string HostPath(std::string_view dosName, bool keepLast = false) {
   return out;
 }
 
-// 2 when the file is missing but its directory exists, else 3.
-uint16_t MissingError(std::string path) {
+// The folder of a host path exists.
+bool FolderExists(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? doserr::FileNotFound
-                                                                : doserr::PathNotFound;
-}
-
-uint16_t ErrorForPath(int err, const std::string& path) {
-  return err == ENOENT ? MissingError(path) : DosErrorFromErrno(err);
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string BaseName(std::string path) {
@@ -262,7 +238,7 @@ uint16_t OpenHost(const std::string& path, int flags, uint8_t access, FileHandle
   if (IsDirectory(path)) return doserr::AccessDenied;
   if (access != kOpenRead && ReadOnlyFile(path)) return doserr::AccessDenied;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrorForPath(errno, path);
+  if (fd < 0) return DosErrorFromErrno(errno, path);
   return AddHandle({true, fd, 0, access}, handle);
 }
 
@@ -357,9 +333,12 @@ std::pair<std::string_view, std::string_view> SplitAtLastDot(std::string_view s)
 
 // ---- Errors --------------------------------------------------------------------
 
-uint16_t DosErrorFromErrno(int err) {
+uint16_t DosErrorFromErrno(int err, std::string_view hostPath, PathKind kind) {
   switch (err) {
-    case ENOENT: return doserr::FileNotFound;
+    case ENOENT:
+      if (kind == PathKind::Directory) return doserr::PathNotFound;
+      return hostPath.empty() || FolderExists(std::string(hostPath)) ? doserr::FileNotFound
+                                                                     : doserr::PathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return doserr::PathNotFound;
@@ -374,12 +353,12 @@ uint16_t DosErrorFromErrno(int err) {
     case ETXTBSY: return doserr::AccessDenied;
     case EBADF: return doserr::InvalidHandle;
     case ENOMEM: return doserr::NotEnoughMemory;
-    case EXDEV: return kNotSameDevice;
+    case EXDEV: return doserr::NotSameDevice;
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return doserr::DiskFull;
     case EEXIST: return doserr::FileExists;
-    default: return kGeneralFailure;
+    default: return doserr::GeneralFailure;
   }
 }
 
@@ -560,10 +539,10 @@ uint16_t DeleteFile(std::string_view name) {
   if (const FaultHit f = TakeFault(FileOp::Delete); f.error) return f.error;
   const std::string path = HostPath(name);
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
+  if (::lstat(path.c_str(), &st) != 0) return DosErrorFromErrno(errno, path);
   if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return doserr::AccessDenied;
-  if (::unlink(path.c_str()) != 0) return ErrorForPath(errno, path);
+  if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno, path);
   return 0;
 }
 
@@ -571,7 +550,7 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   if (const FaultHit f = TakeFault(FileOp::Rename); f.error) return f.error;
   const std::string src = HostPath(from);
   struct stat ss, ds;
-  if (::lstat(src.c_str(), &ss) != 0) return ErrorForPath(errno, src);
+  if (::lstat(src.c_str(), &ss) != 0) return DosErrorFromErrno(errno, src);
   std::string dst = HostPath(to);
   if (::lstat(dst.c_str(), &ds) == 0) {
     if (ds.st_dev != ss.st_dev || ds.st_ino != ss.st_ino) return doserr::AccessDenied;
@@ -579,8 +558,7 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
     dst = HostPath(to, true);
     if (dst == src) return 0;
   }
-  if (::rename(src.c_str(), dst.c_str()) != 0)
-    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  if (::rename(src.c_str(), dst.c_str()) != 0) return DosErrorFromErrno(errno, dst);
   return 0;
 }
 
@@ -588,7 +566,7 @@ uint16_t GetAttributes(std::string_view name, uint8_t& attributes) {
   attributes = 0;
   const std::string path = HostPath(name);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
+  if (::stat(path.c_str(), &st) != 0) return DosErrorFromErrno(errno, path);
   attributes = AttributesOf(BaseName(path), st);
   return 0;
 }
@@ -596,17 +574,14 @@ uint16_t GetAttributes(std::string_view name, uint8_t& attributes) {
 uint16_t MakeDir(std::string_view name) {
   const std::string path = HostPath(name);
   if (Exists(path)) return doserr::AccessDenied;
-  if (::mkdir(path.c_str(), 0755) != 0) {
-    if (errno == ENOENT) return doserr::PathNotFound;
-    return errno == EEXIST ? doserr::AccessDenied : DosErrorFromErrno(errno);
-  }
+  if (::mkdir(path.c_str(), 0755) != 0)
+    return errno == EEXIST ? doserr::AccessDenied : DosErrorFromErrno(errno, path, PathKind::Directory);
   return 0;
 }
 
 uint16_t RemoveDir(std::string_view name) {
   const std::string path = HostPath(name);
-  if (::rmdir(path.c_str()) != 0)
-    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  if (::rmdir(path.c_str()) != 0) return DosErrorFromErrno(errno, path, PathKind::Directory);
   return 0;
 }
 
@@ -614,8 +589,7 @@ uint16_t ChangeDir(std::string_view name) {
   const std::string dos = DosForm(name);
   if (dos.empty()) return name.empty() ? doserr::PathNotFound : 0;  // "C:" alone: stay
   const std::string path = HostPath(name);
-  if (::chdir(path.c_str()) != 0)
-    return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno, path, PathKind::Directory);
   return 0;
 }
 
@@ -670,8 +644,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributes, SearchRec& rec)
   rec.wanted_ = attributes;
 
   DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr)
-    return errno == ENOENT || errno == ENOTDIR ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  if (d == nullptr) return DosErrorFromErrno(errno, dir, PathKind::Directory);
   constexpr uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
   const bool volumeOnly = (attributes & (kSpecial | kAttrVolume)) == kAttrVolume;
   auto list = std::make_unique<FoundList>();

@@ -38,13 +38,19 @@ inline constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem =
 namespace doserr {
 inline constexpr uint16_t FileNotFound = 2, PathNotFound = 3, TooManyFiles = 4,
                           AccessDenied = 5, InvalidHandle = 6, NotEnoughMemory = 8,
-                          InvalidAccess = 12, NoMoreFiles = 18, WriteProtected = 19,
+                          InvalidAccess = 12, NotSameDevice = 17, NoMoreFiles = 18,
+                          WriteProtected = 19, DeviceWriteFault = 29, GeneralFailure = 31,
                           DiskFull = 39, FileExists = 80;
 inline constexpr uint16_t ReadFault = 100, WriteFault = 101;
 }  // namespace doserr
 
-// The one place where a host errno becomes a DOS error number.
-uint16_t DosErrorFromErrno(int err);
+// What a failed call's path names, for telling a missing file from a
+// missing path.
+enum class PathKind { File, Directory };
+// The one place where a host errno becomes a DOS error number. A missing
+// entry (ENOENT) is a missing path (3) for a directory, or for a file whose
+// folder is missing too; a missing file (2) otherwise, and without a path.
+uint16_t DosErrorFromErrno(int err, std::string_view hostPath = {}, PathKind kind = PathKind::File);
 
 // The printer port 1..4 that a whole name stands for ("LPT1".."LPT4", "PRN",
 // any case, with or without colon), 0 for any other name.

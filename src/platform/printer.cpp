@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kPorts = 4;
 constexpr uint8_t kReady = 0x90, kNotReady = 0x08;
-constexpr uint16_t kWriteFault = 29, kGeneralFailure = 31;
+constexpr uint16_t kWriteFault = doserr::DeviceWriteFault, kGeneralFailure = doserr::GeneralFailure;
 
 // Where a port's output goes, as its variable says at the start of a job.
 struct Target {
@@ -161,7 +161,7 @@ uint16_t StartJob(int index, Job& job) {
   const Target t = TargetOf(index);
   if (t.command) return StartCommand(t.argv, job);
   const int fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == ENOENT ? doserr::PathNotFound : DosErrorFromErrno(errno);
+  if (fd < 0) return DosErrorFromErrno(errno, t.path);
   job = {true, false, fd, -1};
   return 0;
 }

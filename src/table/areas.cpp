@@ -97,16 +97,9 @@ void ClearHooks() {
 }
 constexpr uint8_t kActivityChars[4] = {16, 31, 17, 30};
 
-std::string UpperAZ(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // Trimmed, a..z raised, one blank appended, blank runs made single.
 std::string NormaliseCommand(std::string_view command) {
-  const std::string up = UpperAZ(textui::LTrim(textui::RTrim(command))) + " ";
+  const std::string up = plat::UpCaseAscii(textui::LTrim(textui::RTrim(command))) + " ";
   std::string out;
   for (char c : up)
     if (c != ' ' || out.empty() || out.back() != ' ') out += c;
@@ -279,7 +272,7 @@ void Select(uint8_t area) {
 
 void SelectAlias(std::string_view alias) {
   core::ErrorNr = 0;
-  const std::string wanted = UpperAZ(core::TrimRight(alias)).substr(0, 10);
+  const std::string wanted = plat::UpCaseAscii(core::TrimRight(alias)).substr(0, 10);
   for (uint8_t i = 1; i <= kWorkAreas; ++i)
     if (areas[i] && areas[i]->Alias == wanted) {
       CurrentArea = i;

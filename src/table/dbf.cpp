@@ -306,12 +306,10 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   for (int k = 1; k <= fieldCount; ++k) {
     FieldDesc& f = fields[k - 1];
     uint8_t* d = buf.data() + dbf3::kFirstField + dbf3::kFieldSize * (k - 1);
-    std::string name = f.Name.substr(0, 10);
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string name = plat::UpCaseAscii(f.Name.substr(0, kFieldNameSize - 1));
     f.Name = name;
     std::memcpy(d, name.data(), name.size());
-    if (f.Type >= 'a' && f.Type <= 'z') f.Type = static_cast<char>(f.Type - 'a' + 'A');
+    f.Type = plat::UpCaseAscii(f.Type);
     if (!ValidType(f.Type)) {
       core::RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " +
                           WithExtension(given) + " is not a valid field type.");

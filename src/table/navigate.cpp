@@ -28,7 +28,7 @@ void PastEnd(WorkArea& a, bool indexed) {
 }
 
 bool Hidden(const WorkArea& a) {
-  if (HideDeleted && a.RecordBuffer && a.RecordBuffer[0] == '*') return true;
+  if (HideDeleted && a.RecordBuffer && a.RecordBuffer[0] == kDeletedFlag) return true;
   return a.Filter && !a.Filter();
 }
 

@@ -254,9 +254,8 @@ void FlushDbf(WorkArea& a) {
   if (a.UpdateState == UpdateStateCode::Changed || a.UpdateState == UpdateStateCode::Appended) {
     WriteDbfHeader(a);
     if (core::ErrorNr == 0 && a.UpdateState == UpdateStateCode::Appended) {
-      const uint8_t mark = 26;
       core::ErrorNr = plat::Seek(a.DbfFile, RecordPosition(a, a.RecordCount + 1));
-      if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, &mark, 1);
+      if (core::ErrorNr == 0) core::ErrorNr = plat::WriteExact(a.DbfFile, &kEndOfFile, 1);
     }
   }
   a.UpdateState = UpdateStateCode::Clean;
@@ -268,7 +267,7 @@ void RecordToFields() {
   if (!a || !a->FieldBuffer || !a->RecordBuffer) return;
   uint8_t* fr = a->FieldBuffer;
   const uint8_t* rb = a->RecordBuffer;
-  fr[0] = rb[0] == '*' ? 1 : 0;
+  fr[0] = rb[0] == kDeletedFlag ? 1 : 0;
   uint32_t pos = 1;
   for (const FieldDesc& f : a->Fields) {
     const uint32_t size = ElementSize(f);
@@ -315,7 +314,7 @@ void FieldsToRecord() {
   if (!a || !a->FieldBuffer || !a->RecordBuffer) return;
   const uint8_t* fr = a->FieldBuffer;
   uint8_t* rb = a->RecordBuffer;
-  rb[0] = fr[0] != 0 ? '*' : ' ';
+  rb[0] = fr[0] != 0 ? kDeletedFlag : kLiveFlag;
   uint32_t pos = 1;
   for (const FieldDesc& f : a->Fields) {
     const uint32_t size = ElementSize(f);
@@ -421,9 +420,7 @@ std::string Field(uint8_t n) {
 uint8_t FieldNo(std::string_view name) {
   if (NoTableOpen("FieldNo()")) return 0;
   const WorkArea& a = *CurrentWorkArea();
-  std::string wanted = core::TrimRight(name).substr(0, 10);
-  for (char& c : wanted)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string wanted = plat::UpCaseAscii(core::TrimRight(name).substr(0, 10));
   for (uint8_t k = 0; k < a.NumFields; ++k)
     if (a.Fields[k].Name == wanted) return static_cast<uint8_t>(k + 1);
   return 0;

@@ -60,7 +60,7 @@ void SetDeleted(const char* op, bool deleted) {
   WorkArea& a = *CurrentWorkArea();
   if (a.RecordNo < 1 || a.RecordNo > a.RecordCount) return;
   if (a.FieldBuffer) a.FieldBuffer[0] = deleted ? 1 : 0;
-  a.RecordBuffer[0] = deleted ? '*' : ' ';
+  a.RecordBuffer[0] = deleted ? kDeletedFlag : kLiveFlag;
   PutDeletedFlag(a, a.RecordNo);
 }
 
@@ -115,7 +115,7 @@ void Pack() {
       FlushAfterWrite = savedFlush;
       return;
     }
-    if (a.RecordBuffer[0] != '*') {
+    if (a.RecordBuffer[0] != kDeletedFlag) {
       ++kept;
       if (w != 0) {
         PutDbfRecord(a, w);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 
@@ -90,21 +91,7 @@ std::string LTrim(std::string_view s) {
 
 std::string RTrim(std::string_view s) { return core::TrimRight(s); }
 
-char UpChar(char ch) {
-  const auto c = static_cast<uint8_t>(ch);
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  switch (c) {
-    case 0x84: return static_cast<char>(0x8E);  // ä
-    case 0x94: return static_cast<char>(0x99);  // ö
-    case 0x81: return static_cast<char>(0x9A);  // ü
-    case 0xA4: return static_cast<char>(0xA5);  // ñ
-    case 0x82: return static_cast<char>(0x90);  // é
-    case 0x86: return static_cast<char>(0x8F);  // å
-    case 0x87: return static_cast<char>(0x80);  // ç
-    case 0x91: return static_cast<char>(0x92);  // æ
-    default: return ch;
-  }
-}
+char UpChar(char ch) { return plat::UpCase(ch); }
 
 void UpperInPlace(std::string& s) {
   for (char& c : s) c = UpChar(c);
