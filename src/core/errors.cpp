@@ -191,11 +191,17 @@ void ErrorBox(uint16_t number, std::string_view text) {
   plat::ClrEol();
   plat::Write("\a");
   plat::WriteLn("Fehler # " + Pad(number, 3) + " " + std::string(text) + " Taste drücken..."_cp);
-  if (WaitKey() == 0) WaitKey();
+  WaitKeyDroppingScan();
 }
 
 bool KeyReady() { return plat::KeyPressed(); }
 uint8_t WaitKey() { return plat::ReadKey(); }
+
+uint8_t WaitKeyDroppingScan() {
+  const uint8_t key = WaitKey();
+  if (key == 0) WaitKey();
+  return key;
+}
 
 void RegisterShutdown(ShutdownStep step) { Steps().push_back(step); }
 

@@ -38,6 +38,9 @@ void ErrorBox(uint16_t number, std::string_view text);
 bool KeyReady();
 // Waits for a key and reads one byte (an extended key: 0, then its scan code).
 uint8_t WaitKey();
+// Waits for a key and reads it whole: its byte, or 0 for an extended key,
+// whose scan code is read and dropped.
+uint8_t WaitKeyDroppingScan();
 
 // ---- Program end -----------------------------------------------------------
 

@@ -165,7 +165,7 @@ void ClearAll() {
 // A window position to the (row, column) where screen memory holds it, with
 // columns past 80 going on in the following rows.
 void Linear(int row, int column, int& absRow, int& absCol) {
-  const int cell = (textui::AbsRow(row) - 1) * 80 + (textui::AbsCol(column) - 1);
+  const int cell = plat::CellIndex(textui::AbsCol(column), textui::AbsRow(row));
   absRow = cell / 80 + 1;
   absCol = cell % 80 + 1;
 }

@@ -293,7 +293,7 @@ void ShowRangeMessage(const GetDescriptor& get) {
   text = text.substr(0, 80 - 18);
 
   uint8_t saved[160];
-  const int offset = (row - 1) * 160;
+  const int offset = plat::CellIndex(1, row) * 2;
   textui::ScreenToMemory(offset, saved, 80);
   textui::PutText(std::string(80, ' '), row, 1, textui::SayColor);
   textui::PutText(text, row, 19, textui::SayColor);

@@ -45,7 +45,7 @@ ConsoleState& S() {
 }
 
 uint8_t* CellAt(int col, int row) {
-  return &S().video[static_cast<std::size_t>(((row - 1) * kScreenCols + (col - 1)) * 2)];
+  return &S().video[static_cast<std::size_t>(CellIndex(col, row) * 2)];
 }
 
 void BlankCells(int col, int row, int count) {

@@ -14,8 +14,14 @@ inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenBytes = kScreenCols * kScreenRows * 2;
 
-// Screen memory: the cell at (column, row), both 1-based, starts at byte
-// ((row - 1) * 80 + column - 1) * 2. Always kScreenBytes long.
+// The cell number of (column, row), both 1-based: cells count row after row
+// from 0. The one screen-cell address; may lie outside the screen, callers
+// check (0 <= cell < kScreenCells).
+inline constexpr int kScreenCells = kScreenCols * kScreenRows;
+constexpr int CellIndex(int column, int row) { return (row - 1) * kScreenCols + (column - 1); }
+
+// Screen memory: the cell at (column, row) starts at byte
+// CellIndex(column, row) * 2. Always kScreenBytes long.
 uint8_t* VideoMemory();
 
 // The console as the machine starts: blank screen memory in attribute 7,

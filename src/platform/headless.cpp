@@ -107,7 +107,7 @@ HeadlessBackend& H() {
 }
 
 const uint8_t* Cell(int col, int row) {
-  return VideoMemory() + ((row - 1) * kScreenCols + (col - 1)) * 2;
+  return VideoMemory() + CellIndex(col, row) * 2;
 }
 
 }  // namespace

@@ -107,9 +107,7 @@ char WaitForAnswer(std::string_view keys, bool timed, uint32_t seconds) {
         plat::Delay(20);
       }
     }
-    char key = static_cast<char>(core::WaitKey());
-    if (key == 0) core::WaitKey();  // the scan code of an extended key is dropped
-    key = textui::UpChar(key);
+    const char key = textui::UpChar(static_cast<char>(core::WaitKeyDroppingScan()));
     if (accepted.empty() || accepted.find(key) != std::string::npos) return key;
   }
 }

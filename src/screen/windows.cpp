@@ -162,7 +162,7 @@ bool IsColorDisplay() {
 
 uint8_t* ScreenCell(int column, int row) {
   uint8_t* screen = WinScreen != nullptr ? WinScreen : plat::VideoMemory();
-  return screen + static_cast<std::ptrdiff_t>(((row - 1) * plat::kScreenCols + column - 1) * 2);
+  return screen + static_cast<std::ptrdiff_t>(plat::CellIndex(column, row) * 2);
 }
 
 void CopyCells(const uint8_t* source, uint8_t* destination, std::size_t count) {
@@ -172,7 +172,7 @@ void CopyCells(const uint8_t* source, uint8_t* destination, std::size_t count) {
 
 void FillAttr(int count, int row, int column, uint8_t attribute) {
   if (count <= 0 || row < 1 || column < 1 || column > plat::kScreenCols) return;
-  const int first = (row - 1) * plat::kScreenCols + column - 1;
+  const int first = plat::CellIndex(column, row);
   const int cells = std::min(count, plat::kScreenCols * plat::kScreenRows - first);
   if (cells <= 0) return;
   uint8_t* cell = ScreenCell(column, row);

@@ -13,8 +13,8 @@ namespace screen {
 
 // ---- Screen access settings (set by StartWindows) ---------------------------
 
-// Start of text screen memory: plat::VideoMemory(). The cell at (column, row),
-// both 1-based, starts at byte ((row - 1) * 80 + column - 1) * 2.
+// Start of text screen memory: plat::VideoMemory() (cells as plat::CellIndex
+// numbers them, two bytes each).
 extern uint8_t* WinScreen;
 // No retrace waits and no multitasker shadow buffer exist here: both stay off.
 extern bool WinSnowWait;

@@ -347,7 +347,7 @@ void SetHaltOnErrorOff() { core::HaltOnError = false; }
 
 namespace {
 uint8_t& ActivityCell() {
-  return plat::VideoMemory()[(activity.col - 1) * 2 + (activity.row - 1) * 160];
+  return plat::VideoMemory()[plat::CellIndex(activity.col, activity.row) * 2];
 }
 }  // namespace
 

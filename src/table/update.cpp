@@ -64,19 +64,13 @@ void SetDeleted(const char* op, bool deleted) {
   PutDeletedFlag(a, a.RecordNo);
 }
 
-uint8_t ReadKeyBoth() {
-  const uint8_t key = core::WaitKey();
-  if (key == 0) core::WaitKey();  // the scan code of an extended key
-  return key;
-}
-
 // Esc was pressed: true when the user answers "j".
 bool UserAbandons() {
   plat::GotoXY(1, textui::RowColMode ? textui::MessageRow + 1 : textui::MessageRow);
   plat::WriteLn();
   plat::Write("Packen abbrechen? [j/n] ");
   for (;;) {
-    const uint8_t key = ReadKeyBoth();
+    const uint8_t key = core::WaitKeyDroppingScan();
     if (key == 'j' || key == 'J') return true;
     if (key == 'n' || key == 'N') return false;
   }
@@ -102,7 +96,7 @@ void Pack() {
   bool moved = false;
   for (int32_t i = 1; i <= a.RecordCount; ++i) {
     if (textui::EscapeEnabled && core::KeyReady()) {
-      const uint8_t key = ReadKeyBoth();
+      const uint8_t key = core::WaitKeyDroppingScan();
       if (key == 27 && !moved && UserAbandons()) {
         GoBottom();
         FlushAfterWrite = savedFlush;

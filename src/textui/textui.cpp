@@ -95,14 +95,10 @@ constexpr uint8_t kFrames[5][7] = {
 
 constexpr uint8_t kShadowAttr = 0x08;
 
-// Cell number in screen memory; may lie outside it, callers check.
-long CellIndex(int row, int column) {
-  return static_cast<long>(row - 1) * plat::kScreenCols + (column - 1);
-}
-constexpr long kCells = static_cast<long>(plat::kScreenCols) * plat::kScreenRows;
+constexpr long kCells = plat::kScreenCells;
 
 void PutChar(int row, int column, uint8_t ch, uint8_t attr) {
-  long cell = CellIndex(row, column);
+  long cell = plat::CellIndex(column, row);
   if (cell < 0 || cell >= kCells) return;
   uint8_t* mem = plat::VideoMemory();
   mem[cell * 2] = ch;
@@ -199,7 +195,7 @@ void PutText(std::string_view text, int row, int column, uint8_t attribute) {
 void PutAttr(int count, int row, int column, uint8_t attribute) {
   uint8_t* mem = plat::VideoMemory();
   for (int i = 0; i < count; ++i) {
-    long cell = CellIndex(row, column + i);
+    long cell = plat::CellIndex(column + i, row);
     if (cell >= 0 && cell < kCells) mem[cell * 2 + 1] = attribute;
   }
 }
@@ -416,14 +412,13 @@ void Bell() {
 void PromptKey(std::string_view message) {
   if (!message.empty()) plat::Write(message);
   do {
-    if (core::WaitKey() == 0) core::WaitKey();
+    core::WaitKeyDroppingScan();
   } while (core::KeyReady());
 }
 
 void AskKey(std::string_view message, uint8_t& key) {
   if (!message.empty()) plat::Write(message);
-  key = core::WaitKey();
-  if (key == 0) core::WaitKey();
+  key = core::WaitKeyDroppingScan();
 }
 
 // ---- Country and form switches ---------------------------------------------

@@ -26,14 +26,14 @@ const std::string kRight = plat::Ext(plat::scan::Right);
 
 // Paints code page 437 text straight into screen memory.
 void Paint(int col, int row, const std::string& text, uint8_t attr) {
-  uint8_t* cell = plat::VideoMemory() + ((row - 1) * 80 + col - 1) * 2;
+  uint8_t* cell = plat::VideoMemory() + plat::CellIndex(col, row) * 2;
   for (char c : text) {
     *cell++ = static_cast<uint8_t>(c);
     *cell++ = attr;
   }
 }
 void PaintAttr(int col, int row, int count, uint8_t attr) {
-  for (int i = 0; i < count; ++i) plat::VideoMemory()[((row - 1) * 80 + col - 1 + i) * 2 + 1] = attr;
+  for (int i = 0; i < count; ++i) plat::VideoMemory()[(plat::CellIndex(col, row) + i) * 2 + 1] = attr;
 }
 
 struct Outcome {

@@ -21,7 +21,7 @@ Cells ScreenCells() {
 void ExpectRegionIs(const Cells& expected, int left, int top, int right, int bottom) {
   for (int row = top; row <= bottom; ++row)
     for (int col = left; col <= right; ++col) {
-      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
+      const std::size_t at = static_cast<std::size_t>(plat::CellIndex(col, row) * 2);
       ASSERT_EQ(plat::VideoMemory()[at], expected[at]) << "col " << col << " row " << row;
       ASSERT_EQ(plat::VideoMemory()[at + 1], expected[at + 1]) << "col " << col << " row " << row;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -74,11 +75,11 @@ void Snapshot();
 
 // Attribute of the final screen in a RunResult.
 inline uint8_t AttrAt(const RunResult& r, int col, int row) {
-  return r.attrs.at(static_cast<std::size_t>((row - 1) * 80 + (col - 1)));
+  return r.attrs.at(static_cast<std::size_t>(plat::CellIndex(col, row)));
 }
 // Attribute of a cell in snapshot `n`.
 inline uint8_t SnapshotAttr(const RunResult& r, std::size_t n, int col, int row) {
-  return r.snapshotAttrs.at(n).at(static_cast<std::size_t>((row - 1) * 80 + (col - 1)));
+  return r.snapshotAttrs.at(n).at(static_cast<std::size_t>(plat::CellIndex(col, row)));
 }
 // One row of a screen text as joined by RunResult::screen.
 std::string RowOf(const std::string& screen, int row);
