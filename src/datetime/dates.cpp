@@ -14,8 +14,7 @@ bool CenturyOn = false;
 
 namespace {
 
-// The BIOS rate as the run-time library's real holds it (1193180 / 65536).
-constexpr double kTicksPerSecond = 18.2064819;
+
 
 constexpr int kLongestSpan = 100 * 3600;  // the first span whose hours need 3 digits
 
@@ -31,17 +30,60 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year) {
+int DateLayout::DayAt() const {
+  switch (order) {
+    case Order::MonthDayYear: return 4;
+    case Order::YearMonthDay: return yearDigits + 5;
+    default: return 1;
+  }
+}
+
+int DateLayout::MonthAt() const {
+  switch (order) {
+    case Order::MonthDayYear: return 1;
+    case Order::YearMonthDay: return yearDigits + 2;
+    default: return 4;
+  }
+}
+
+int DateLayout::YearAt() const { return order == Order::YearMonthDay ? 1 : 7; }
+
+std::string DateLayout::Arrange(std::string_view month, std::string_view day,
+                                std::string_view year) const {
   const std::string mm(month), dd(day), yy(year);
-  switch (core::DateFormat) {
-    case 1: return yy + "." + mm + "." + dd;
-    case 2: return dd + "/" + mm + "/" + yy;
-    case 3: return dd + "-" + mm + "-" + yy;
+  switch (order) {
+    case Order::MonthDayYear: return mm + separator + dd + separator + yy;
+    case Order::YearMonthDay: return yy + separator + mm + separator + dd;
+    default: return dd + separator + mm + separator + yy;
+  }
+}
+
+std::string DateLayout::Picture() const {
+  return Arrange("99", "99", std::string(static_cast<std::size_t>(yearDigits), '9'));
+}
+
+std::string DateLayout::Blank() const {
+  return Arrange("  ", "  ", std::string(static_cast<std::size_t>(yearDigits), ' '));
+}
+
+DateLayout DateLayoutOf(int format, bool fourDigitYears) {
+  using Order = DateLayout::Order;
+  const int digits = fourDigitYears ? 4 : 2;
+  switch (format) {
+    case 1: return {Order::YearMonthDay, '.', digits};
+    case 2: return {Order::DayMonthYear, '/', digits};
+    case 3: return {Order::DayMonthYear, '-', digits};
     case 4:
     case 5:
-    case 6: return dd + "." + mm + "." + yy;
-    default: return mm + "/" + dd + "/" + yy;
+    case 6: return {Order::DayMonthYear, '.', digits};
+    default: return {Order::MonthDayYear, '/', digits};
   }
+}
+
+DateLayout CurrentDateLayout() { return DateLayoutOf(core::DateFormat, CenturyOn); }
+
+std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year) {
+  return DateLayoutOf(core::DateFormat, year.size() == 4).Arrange(month, day, year);
 }
 
 void SetCenturyOn() { CenturyOn = true; }
@@ -73,7 +115,7 @@ std::string DateFrom(int year, int month, int day) {
   return ArrangeDate(monthText, dayText, yearText);
 }
 
-std::string BlankDate() { return ArrangeDate("  ", "  ", CenturyOn ? "    " : "  "); }
+std::string BlankDate() { return CurrentDateLayout().Blank(); }
 
 std::string Today() {
   const plat::DateTime now = plat::Now();
@@ -88,7 +130,7 @@ std::string TimeString(double value, TimeKind kind) {
     case TimeKind::Hours: seconds = value * 3600; break;
     case TimeKind::Minutes: seconds = value * 60; break;
     case TimeKind::Seconds: seconds = value; break;
-    case TimeKind::Ticks: seconds = value / kTicksPerSecond; break;
+    case TimeKind::Ticks: seconds = value / plat::kTicksPerSecond; break;
     default: return kBlank;
   }
   seconds = std::round(seconds);

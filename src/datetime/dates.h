@@ -24,10 +24,35 @@ extern bool CenturyOn;
 //
 // A DateFormat outside 0..6 is shown as 0.
 
+// One layout of the table above: the order of the parts, their separator and
+// the year's digits. The one description of the layouts: dates, the date
+// pictures and checks of the forms, and the table's date fields use it.
+struct DateLayout {
+  enum class Order { MonthDayYear, YearMonthDay, DayMonthYear };
+  Order order = Order::MonthDayYear;
+  char separator = '/';
+  int yearDigits = 2;
+
+  // 1-based positions of the parts in a date text, and its width.
+  int DayAt() const;
+  int MonthAt() const;
+  int YearAt() const;
+  int Width() const { return yearDigits + 6; }
+  // The parts as given (any widths) joined in this order.
+  std::string Arrange(std::string_view month, std::string_view day, std::string_view year) const;
+  // "99/99/99", "9999.99.99", ...: the form's date picture.
+  std::string Picture() const;
+  // "  /  /  ", "    .  .  ", ...: the empty date.
+  std::string Blank() const;
+};
+
+// The layout of `format` (outside 0..6: that of 0) with four-digit years or two.
+DateLayout DateLayoutOf(int format, bool fourDigitYears);
+// The layout of DateFormat and CenturyOn.
+DateLayout CurrentDateLayout();
+
 // Month, day and year texts, each as the caller has them (digits or blanks,
-// a two- or four-digit year), joined in the layout of DateFormat above. The
-// one place that knows the layouts: the table's date fields and its
-// last-update date are arranged here too.
+// a two- or four-digit year), joined in the order of DateFormat's layout.
 std::string ArrangeDate(std::string_view month, std::string_view day, std::string_view year);
 
 // CenturyOn := on. There is no way back.

@@ -30,15 +30,16 @@ std::string Part(const std::string& text, std::size_t pos, std::size_t n) {
 }
 
 struct DateParts {
-  std::size_t day, month, year, yearLength;
+  std::string day, month, year;
 };
 
-// Where day, month and year stand in a date text of the current format.
-DateParts DatePartPositions(bool century) {
-  const std::size_t yl = century ? 4 : 2;
-  if (core::DateFormat == 0) return {4, 1, 7, yl};
-  if (core::DateFormat == 1) return century ? DateParts{9, 6, 1, 4} : DateParts{7, 4, 1, 2};
-  return {1, 4, 7, yl};
+// Day, month and year of a date text in the current format (with four-digit
+// years or two), padded with blanks where the text is short.
+DateParts SplitDate(const std::string& text, bool century) {
+  const datetime::DateLayout l = datetime::DateLayoutOf(core::DateFormat, century);
+  return {Part(text, static_cast<std::size_t>(l.DayAt()), 2),
+          Part(text, static_cast<std::size_t>(l.MonthAt()), 2),
+          Part(text, static_cast<std::size_t>(l.YearAt()), static_cast<std::size_t>(l.yearDigits))};
 }
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -56,8 +57,8 @@ bool TypeLimits(GetType type, const char*& low, const char*& high) {
 }
 
 double DateNumber(const std::string& text, bool century) {
-  const DateParts p = DatePartPositions(century);
-  return textui::ValReal(Part(text, p.year, p.yearLength) + Part(text, p.month, 2) + Part(text, p.day, 2));
+  const DateParts p = SplitDate(text, century);
+  return textui::ValReal(p.year + p.month + p.day);
 }
 
 double TimeNumber(const std::string& text) {
@@ -77,15 +78,7 @@ bool IsPlaceholder(char c) {
          c == 'X' || c == 'x';
 }
 
-std::string DatePicture() {
-  switch (core::DateFormat) {
-    case 0:
-    case 2: return datetime::CenturyOn ? "99/99/9999" : "99/99/99";
-    case 1: return datetime::CenturyOn ? "9999.99.99" : "99.99.99";
-    case 3: return datetime::CenturyOn ? "99-99-9999" : "99-99-99";
-    default: return datetime::CenturyOn ? "99.99.9999" : "99.99.99";
-  }
-}
+std::string DatePicture() { return datetime::CurrentDateLayout().Picture(); }
 
 std::string TimePicture(int width) { return width == 5 ? "99:99" : "99:99:99"; }
 
@@ -235,10 +228,7 @@ bool AcceptTypedChar(const GetDescriptor& get, int pos, char& ch) {
 }
 
 bool DateValid(const std::string& text) {
-  const DateParts p = DatePartPositions(datetime::CenturyOn);
-  const std::string day = Part(text, p.day, 2);
-  const std::string month = Part(text, p.month, 2);
-  const std::string year = Part(text, p.year, p.yearLength);
+  const auto [day, month, year] = SplitDate(text, datetime::CenturyOn);
   if (Blank(day) && Blank(month) && Blank(year)) return true;
   bool ok = !Blank(day) && !Blank(month) && !Blank(year) && month >= "01" && month <= "12" &&
             day >= "01" && day <= "31";

@@ -99,21 +99,12 @@ std::string DateTextOf(const std::string& stored) {
 // when that date has the same two year digits, so that a record read and
 // written back unchanged keeps its dates; otherwise the current century.
 std::string StoredDateOf(const std::string& text, const std::string& previous) {
-  static const char* const kBlank[] = {"        ", "          ", "  /  /  ", "  /  /    ",
-                                       "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    "};
-  if (text.empty()) return std::string(8, ' ');
-  for (const char* b : kBlank)
-    if (text == b) return std::string(8, ' ');
-  const std::size_t y = datetime::CenturyOn ? 4 : 2;
-  std::string year, month, day;
-  if (core::DateFormat == 0) {
-    year = Copy(text, 7, y), month = Copy(text, 1, 2), day = Copy(text, 4, 2);
-  } else if (core::DateFormat == 1) {
-    year = Copy(text, 1, y), month = Copy(text, y + 2, 2), day = Copy(text, y + 5, 2);
-  } else {
-    year = Copy(text, 7, y), month = Copy(text, 4, 2), day = Copy(text, 1, 2);
-  }
-  std::string joined = year + month + day;
+  // An empty date of any layout: blanks and separators only.
+  if (text.find_first_not_of(" /-.") == std::string::npos) return std::string(8, ' ');
+  const datetime::DateLayout l = datetime::CurrentDateLayout();
+  const auto at = [](int pos) { return static_cast<std::size_t>(pos); };
+  std::string joined = Copy(text, at(l.YearAt()), at(l.yearDigits)) + Copy(text, at(l.MonthAt()), 2) +
+                       Copy(text, at(l.DayAt()), 2);
   if (joined.size() == 6) {
     const bool sameYear = previous.size() >= 4 && previous.compare(2, 2, joined, 0, 2) == 0 &&
                           std::isdigit(static_cast<unsigned char>(previous[0])) &&
@@ -124,14 +115,6 @@ std::string StoredDateOf(const std::string& text, const std::string& previous) {
   return joined;
 }
 
-std::string BlankDateText() {
-  std::string t = datetime::CenturyOn ? "  /  /    " : "  /  /  ";
-  char sep = '/';
-  if (core::DateFormat == 1 || core::DateFormat == 4 || core::DateFormat == 5 || core::DateFormat == 6) sep = '.';
-  if (core::DateFormat == 3) sep = '-';
-  t[2] = t[5] = sep;
-  return t;
-}
 
 // A text element: its length byte, then at most `capacity` characters.
 void PutElementText(uint8_t* element, const std::string& text, std::size_t capacity) {
@@ -368,7 +351,7 @@ void ClearRecord() {
     uint8_t* e = fr + pos;
     switch (f.Type) {
       case 'C': PutElementText(e, std::string(f.Length, ' '), f.Length); break;
-      case 'D': PutElementText(e, BlankDateText(), 10); break;
+      case 'D': PutElementText(e, datetime::BlankDate(), 10); break;
       case 'L': e[0] = 0; break;
       case 'N':
       case 'M': std::memset(e, 0, size); break;  // 0 in both the Real48 and the integer form
