@@ -99,7 +99,7 @@ void RunCommand(char key) {
     case 'N': RecordForm(FormMode::New); break;
     case kUmlautA: RecordForm(FormMode::Change); break;
     case 'L': ToggleDeleted(); break;
-    default: break;  // "E" ends the loop; the other commands come with their parts
+    default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }
 

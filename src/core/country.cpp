@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/numbers.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 
@@ -37,13 +38,9 @@ int CountryFromEnvironment() {
   std::string digits = text.substr(8, 3);
   size_t start = digits.find_first_not_of("0 ");
   digits = start == std::string::npos ? std::string() : digits.substr(start);
-  // The run-time library's conversion: anything that is not a number is 0.
-  if (digits.empty()) return 0;
-  int value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
+  // Anything that is not a number counts as 0.
+  int32_t value = 0;
+  if (!ParseInteger(digits, NumberSyntax{}, value) || value < 0) return 0;
   return value;
 }
 

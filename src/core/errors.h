@@ -51,7 +51,7 @@ void RegisterShutdown(ShutdownStep step);
 void UnregisterShutdown(ShutdownStep step);
 // Runs the shutdown steps and ends the process with `exitCode`.
 [[noreturn]] void EndProgram(int exitCode);
-// A run-time error of the run-time library (I/O failure on a program file,
+// A run-time error (an I/O failure on one of the program's own files, a
 // range check): a one-line German report, then the end with that number.
 [[noreturn]] void RunTimeError(uint16_t number);
 

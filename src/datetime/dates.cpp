@@ -14,8 +14,6 @@ bool CenturyOn = false;
 
 namespace {
 
-
-
 constexpr int kLongestSpan = 100 * 3600;  // the first span whose hours need 3 digits
 
 int CurrentCenturyYear() { return plat::Now().year / 100 * 100; }

@@ -1,4 +1,4 @@
-// The rest of what DOS and the run-time library offered: environment,
+// The rest of the system services the toolkit uses: environment,
 // country, memory budget, shipped data files, the program's start and end.
 #pragma once
 

@@ -23,7 +23,7 @@ RestorePosition RestoreAt;
 namespace {
 
 constexpr uint16_t kHiddenShape = 0x2020;
-// What a stack entry took on the heap of the original; the memory test uses it.
+// The bytes a stack entry needs besides its copy; the memory test asks for them.
 constexpr uint32_t kEntrySize = 15;
 
 // Top of the stack is the back.

@@ -8,6 +8,7 @@
 
 #include "core/country.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "datetime/dates.h"
 #include "textui/textui.h"
 #include "platform/cp437.h"
@@ -25,7 +26,7 @@ uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
          static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
 }
 
-// The run-time library's Copy: 1-based, clipped to the text.
+// The part of `s` from 1-based `index`, `count` long, clipped to the text.
 std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
   if (index < 1 || index > s.size()) return {};
   return s.substr(index - 1, count);
@@ -41,47 +42,9 @@ std::string FixedText(double value, int decimals) {
   return buf;
 }
 
-// Optional sign, digits; anything else (blanks included) is no number.
-bool ParseInt(const std::string& s, int32_t& out) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  out = static_cast<int32_t>(v);
-  return true;
-}
-
-// Sign, digits, optional "." with digits, optional exponent.
-bool ParseReal(const std::string& s, double& out) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i > start;
-  };
-  if (!digits()) return false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  if (i != s.size()) return false;
-  out = std::strtod(s.c_str(), nullptr);
-  return std::isfinite(out);
-}
+// What a number field may hold after its leading blanks: a sign, digits,
+// a point with digits and an exponent (as other programs write them).
+constexpr core::NumberSyntax kStoredNumber{true, true, false, 1.7e308};
 
 // Eight stored bytes YYYYMMDD in the date layout of DateFormat and CenturyOn.
 // Bytes that are not eight digits (a blank date, or damage written by another
@@ -273,7 +236,7 @@ void RecordToFields() {
       case 'N':
         if (f.Decimals > 0) {
           double v = 0;
-          if (!ParseReal(textui::LTrim(text), v)) v = 0;
+          if (!core::ParseDecimal(textui::LTrim(text), kStoredNumber, v)) v = 0;
           const Real48 r(v);
           std::memcpy(e, r.bytes, 6);
           break;
@@ -281,7 +244,7 @@ void RecordToFields() {
         [[fallthrough]];
       case 'M': {
         int32_t v = 0;
-        if (!ParseInt(textui::LTrim(text), v)) v = 0;
+        if (!core::ParseInteger(textui::LTrim(text), kStoredNumber, v)) v = 0;
         const Int32LE i(v);
         std::memcpy(e, i.bytes, 4);
         break;

@@ -41,7 +41,7 @@ bool NoTableOpen(std::string_view operation);
 // CloseDatabases as a shutdown step.
 void StartTableEngine();
 
-// The field record (in the field record's form, Data model of USE):
+// The field record that USE binds to an area:
 //   byte 0 deleted flag 0/1, then per field in order
 //   C  PString<Length>  Length + 1 bytes
 //   D  PString<10>      11 bytes (the date as displayed)

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "core/numbers.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 
@@ -25,46 +26,10 @@ void RemoveAll(std::string& s, char ch) { std::erase(s, ch); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The run-time library's integer conversion of what ValInt kept: one
-// optional "-", then digits only; false when invalid or beyond 32 bits.
-bool ParseLong(const std::string& s, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && s[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i == s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!IsDigit(s[i])) return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int32_t>::max()) return false;
-  value = v;
-  return true;
-}
-
-// The run-time library's real conversion of what ValReal kept: an optional
-// "-", digits, and at most one "." with digits on both sides.
-bool ParseReal(const std::string& s, double& value) {
-  size_t i = s.empty() || s[0] != '-' ? 0 : 1;
-  size_t digitsBefore = 0, digitsAfter = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digitsBefore;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digitsAfter;
-    if (digitsAfter == 0) return false;
-  }
-  if (i != s.size() || digitsBefore == 0) return false;
-  double v = std::strtod(s.c_str(), nullptr);
-  // Beyond the 6-byte real's range the conversion fails.
-  if (!std::isfinite(v) || std::fabs(v) > 1.7e38) return false;
-  value = v;
-  return true;
-}
+// What ValInt and ValReal keep of a text, after separators and blanks are
+// gone: an optional "-", digits, and for reals one "." with digits on both
+// sides, within the 6-byte real's range.
+constexpr core::NumberSyntax kTypedNumber{false, false, false, 1.7e38};
 
 void TrimLeadingBlanks(std::string& s) { s.erase(0, std::min(s.size(), s.find_first_not_of(' '))); }
 
@@ -137,9 +102,9 @@ int16_t ValInt(std::string_view text) {
   size_t keep = 0;
   while (keep < s.size() && (IsDigit(s[keep]) || s[keep] == '-')) ++keep;
   s.resize(keep);
-  int64_t value = 0;
-  if (!ParseLong(s, value)) return 0;
-  return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+  int32_t value = 0;
+  if (!core::ParseInteger(s, kTypedNumber, value)) return 0;
+  return static_cast<int16_t>(std::clamp<int32_t>(value, -32768, 32767));
 }
 
 double ValReal(std::string_view text) {
@@ -168,7 +133,7 @@ double ValReal(std::string_view text) {
   s.resize(keep);
   if (!s.empty() && s.back() == '.') s.pop_back();
   double value = 0;
-  return ParseReal(s, value) ? value : 0;
+  return core::ParseDecimal(s, kTypedNumber, value) ? value : 0;
 }
 
 int32_t ValLong(std::string_view s) {
@@ -180,8 +145,8 @@ std::string RealStr(double value, int width, int decimals) {
   width = std::clamp(width, 0, 255);
   decimals = std::clamp(decimals, 0, 255);
   if (!std::isfinite(value)) value = 0;
-  // Halves round away from zero, as the run-time library did (printf alone
-  // would round 2.5 to 2); no "-0.00" for tiny negative values.
+  // Halves round away from zero (printf alone would round 2.5 to 2); no
+  // "-0.00" for tiny negative values.
   if (decimals <= 15) {
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;

@@ -545,6 +545,15 @@ TEST_F(ShippedLibraryTest, RecordScreenShouldPutLabelsAndFieldsWhereTheFormExpec
   }
 }
 
+TEST_F(ShippedLibraryTest, StartScreenShouldNameTheVersionThatVersionPrints) {
+  for (const auto& lib : kShipped) {
+    OpenShipped(lib);
+    Show("SW");
+    EXPECT_NE(plat::headless::Screen().find(std::string("Version ") + QX_VERSION + " "), std::string::npos)
+        << lib.file << "\n" << plat::headless::Screen();
+  }
+}
+
 TEST_F(ShippedLibraryTest, MenuBarShouldCarryTheCommandLettersInOrder) {
   const std::string letters = "SLÄNDTEMGOXY"_cp;
   for (const auto& lib : kShipped) {

@@ -20,7 +20,7 @@ uint16_t At16(const std::string& s, std::size_t i) { return core::GetU16(s.data(
 
 // ---- Real48 -----------------------------------------------------------------
 
-TEST(Real48Test, ShouldStoreKnownValuesInTheTurboPascalLayout) {
+TEST(Real48Test, ShouldStoreKnownValuesInTheSixByteRealLayout) {
   struct Case {
     double value;
     std::array<uint8_t, 6> bytes;
