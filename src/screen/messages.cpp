@@ -112,6 +112,70 @@ char WaitForAnswer(std::string_view keys, bool timed, uint32_t seconds) {
   }
 }
 
+
+// The words of a message text that steer the box rather than show.
+struct MessageOptions {
+  bool center = false;
+  bool timed = false;
+  uint32_t seconds = 0;
+};
+
+// Takes "CENTERTEXT" and "TIMEOUT=" with its seconds and a blank out of `body`.
+MessageOptions TakeOptions(std::string& body) {
+  MessageOptions o;
+  std::size_t pos = 0;
+  o.center = TakeWord(body, "CENTERTEXT", pos);
+  if (TakeWord(body, "TIMEOUT=", pos)) {
+    o.timed = true;
+    std::size_t end = pos;
+    while (end < body.size() && body[end] != ' ') {
+      if (body[end] >= '0' && body[end] <= '9' && o.seconds < 100000)
+        o.seconds = o.seconds * 10 + static_cast<uint32_t>(body[end] - '0');
+      ++end;
+    }
+    if (end < body.size()) ++end;  // the blank after the number goes too
+    body.erase(pos, end - pos);
+  }
+  return o;
+}
+
+// The lines of a message and where its box stands.
+struct MessageLayout {
+  std::vector<std::string> lines;
+  int x = 0, top = 0, bottom = 0, width = 0;  // x: the lines' first column
+};
+
+MessageLayout LayOut(const std::string& body) {
+  MessageLayout m;
+  m.lines = SplitLines(body);
+  const int last = textui::ScreenRows();
+  // Frame rows above and below: more lines than that do not fit.
+  if (static_cast<int>(m.lines.size()) > last - 2) m.lines.resize(static_cast<std::size_t>(last - 2));
+  const int count = static_cast<int>(m.lines.size());
+  for (const auto& l : m.lines) m.width = std::max(m.width, static_cast<int>(l.size()));
+  m.x = (76 - m.width) / 2 + 3;
+  m.top = std::max(MsgTopRow == 255 ? (21 - count) / 2 : int{MsgTopRow}, 1);
+  m.bottom = m.top + count + 1;
+  if (m.bottom > last) {
+    m.top -= m.bottom - last;
+    m.bottom = last;
+  }
+  return m;
+}
+
+void DrawMessage(const MessageLayout& m, bool center) {
+  textui::Box(m.x - 2, m.top, m.x + m.width + 1, m.bottom, MsgStyle, MsgTitle);
+  HideCursor();
+  const uint8_t lineAttr = Attribute(MsgTextColor);
+  const std::size_t count = m.lines.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line = m.lines[i];
+    if (center || count == 1)
+      line.insert(0, static_cast<std::size_t>((m.width - static_cast<int>(line.size())) / 2), ' ');
+    textui::PutText(line, m.top + 1 + static_cast<int>(i), m.x, lineAttr);
+  }
+}
+
 }  // namespace
 
 char MessageBox(std::string_view text, std::string_view keys) {
@@ -119,79 +183,29 @@ char MessageBox(std::string_view text, std::string_view keys) {
     PopWindow();
     MsgOpen = false;
   }
-
   std::string body(text);
-  std::size_t pos = 0;
-  const bool center = TakeWord(body, "CENTERTEXT", pos);
-  bool timed = false;
-  uint32_t seconds = 0;
-  if (TakeWord(body, "TIMEOUT=", pos)) {
-    timed = true;
-    std::size_t end = pos;
-    while (end < body.size() && body[end] != ' ') {
-      if (body[end] >= '0' && body[end] <= '9' && seconds < 100000)
-        seconds = seconds * 10 + static_cast<uint32_t>(body[end] - '0');
-      ++end;
-    }
-    if (end < body.size()) ++end;  // the blank after the number goes too
-    body.erase(pos, end - pos);
-  }
+  const MessageOptions options = TakeOptions(body);
   if (body.empty()) return 0;
-
-  std::vector<std::string> lines = SplitLines(body);
-  const int last = textui::ScreenRows();
-  // Frame rows above and below: more lines than that do not fit.
-  if (static_cast<int>(lines.size()) > last - 2) lines.resize(static_cast<std::size_t>(last - 2));
-  const int count = static_cast<int>(lines.size());
-  int w = 0;
-  for (const auto& l : lines) w = std::max(w, static_cast<int>(l.size()));
-
-  const int x = (76 - w) / 2 + 3;
-  int t = MsgTopRow == 255 ? (21 - count) / 2 : MsgTopRow;
-  if (t < 1) t = 1;
-  int b = t + count + 1;
-  if (b > last) {
-    t -= b - last;
-    b = last;
-  }
+  const MessageLayout m = LayOut(body);
 
   const int cursorX = plat::WhereX();
   const int cursorY = plat::WhereY();
-  const bool rowCol = textui::RowColMode;
-  textui::RowColMode = false;  // the box is placed in absolute screen positions
-  // Kept by hand: the colour stack could fail for want of memory, and a box
-  // reports nothing itself.
-  const uint8_t sayColor = textui::SayColor;
-  const uint8_t savedAttr = plat::TextAttr();
-
-  PushWindow(static_cast<uint8_t>(x - 2), static_cast<uint8_t>(t), static_cast<uint8_t>(x + w + 3),
-             static_cast<uint8_t>(b + 1));
-  textui::SayColor = Attribute(MsgFrameColor);  // boxes are drawn in the SAY colour
-  textui::Box(x - 2, t, x + w + 1, b, MsgStyle, MsgTitle);
-  HideCursor();
-
-  const uint8_t lineAttr = Attribute(MsgTextColor);
-  for (int i = 0; i < count; ++i) {
-    std::string line = lines[static_cast<std::size_t>(i)];
-    if (center || count == 1)
-      line.insert(0, static_cast<std::size_t>((w - static_cast<int>(line.size())) / 2), ' ');
-    textui::PutText(line, t + 1 + i, x, lineAttr);
-  }
-
+  PushWindow(static_cast<uint8_t>(m.x - 2), static_cast<uint8_t>(m.top),
+             static_cast<uint8_t>(m.x + m.width + 3), static_cast<uint8_t>(m.bottom + 1));
   char answer = 0;
   const bool noWait = IsNoWaitSet(keys);
-  if (noWait) {
-    MsgOpen = true;
-    if (keys[0] == MsgNoWait) RestoreCursor();
-  } else {
-    answer = WaitForAnswer(keys, timed, seconds);
-    RestoreCursor();
+  {
+    const textui::BoxDrawing drawing(Attribute(MsgFrameColor));
+    DrawMessage(m, options.center);
+    if (noWait) {
+      MsgOpen = true;
+      if (keys[0] == MsgNoWait) RestoreCursor();
+    } else {
+      answer = WaitForAnswer(keys, options.timed, options.seconds);
+      RestoreCursor();
+    }
   }
-
-  textui::SayColor = sayColor;
-  plat::SetTextAttr(savedAttr);
   plat::GotoXY(cursorX, cursorY);
-  textui::RowColMode = rowCol;
   if (!noWait) {
     PopWindow();
     MsgOpen = false;

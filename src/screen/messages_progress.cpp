@@ -117,17 +117,10 @@ void StartProgressAt(std::string_view alias, int32_t recNo, int32_t count) {
 
   SaveRegion(p.saved, static_cast<uint8_t>(left), static_cast<uint8_t>(top),
              static_cast<uint8_t>(std::min(right + 2, 255)), static_cast<uint8_t>(bottom + 1));
-  const bool rowCol = textui::RowColMode;
-  textui::RowColMode = false;  // the corners are absolute by now
-  // Kept by hand: the colour stack could fail for want of memory, and a box
-  // reports nothing itself.
-  const uint8_t sayColor = textui::SayColor;
-  const uint8_t savedAttr = plat::TextAttr();
-  textui::SayColor = Attribute(ProgressColor);  // boxes are drawn in the SAY colour
-  textui::Box(left, top, right, bottom, ProgressStyle, ProgressTitle);
-  textui::SayColor = sayColor;
-  plat::SetTextAttr(savedAttr);
-  textui::RowColMode = rowCol;
+  {
+    const textui::BoxDrawing drawing(Attribute(ProgressColor));  // the corners are absolute by now
+    textui::Box(left, top, right, bottom, ProgressStyle, ProgressTitle);
+  }
 
   p.scale = !scale.empty();
   if (p.scale) {

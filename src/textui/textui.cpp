@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -357,10 +358,22 @@ void DrawFrame(int x1, int y1, int x2, int y2, int style, std::string_view title
   plat::Window(saved.left, saved.top, saved.right, saved.bottom);
 }
 
+BoxDrawing::BoxDrawing(uint8_t attribute)
+    : rowColMode_(RowColMode), sayColor_(SayColor), textAttr_(plat::TextAttr()) {
+  RowColMode = false;
+  SayColor = attribute;
+}
+
+BoxDrawing::~BoxDrawing() {
+  RowColMode = rowColMode_;
+  SayColor = sayColor_;
+  plat::SetTextAttr(textAttr_);
+}
+
 void Box(int x1, int y1, int x2, int y2, int style, std::string_view title) {
   const int cursorX = plat::WhereX();
   const int cursorY = plat::WhereY();
-  const bool savedMode = RowColMode;
+  core::Restore<bool> mode(RowColMode);
   if (RowColMode) {
     ToRowCol(x1, y1);
     ToRowCol(x2, y2);
@@ -390,7 +403,6 @@ void Box(int x1, int y1, int x2, int y2, int style, std::string_view title) {
   }
   DrawFrame(x1, y1, x2, y2, style, title);
   plat::GotoXY(cursorX, cursorY);
-  RowColMode = savedMode;
 }
 
 // ---- Bell and keys ---------------------------------------------------------

@@ -138,6 +138,23 @@ void PopColors();
 // Style 0 no frame, 1 single, 2 double, 3 solid block, 4 double sides,
 // 5 double top and bottom; + 0x80 shadow, + 0x40 grow (when ExplodeMode 2).
 
+// While it lives, boxes and texts are placed in absolute screen positions
+// (RowColMode off) and drawn in `attribute` (SayColor); afterwards RowColMode,
+// SayColor and the console's text attribute are as before. Kept without the
+// colour stack, which could fail for want of memory: a box reports nothing.
+class BoxDrawing {
+ public:
+  explicit BoxDrawing(uint8_t attribute);
+  ~BoxDrawing();
+  BoxDrawing(const BoxDrawing&) = delete;
+  BoxDrawing& operator=(const BoxDrawing&) = delete;
+
+ private:
+  bool rowColMode_;
+  uint8_t sayColor_;
+  uint8_t textAttr_;
+};
+
 // Absolute positions. Clears the inside in SayColor when ClearBoxes is on,
 // draws the frame, the shadow and the centred title (cut to x2 - x1). An
 // unknown style counts as 1. The console's text window is kept.
