@@ -229,88 +229,98 @@ std::size_t KeyDecoder::DecodeEscape(std::string& out, bool final) {
     out += kEsc;
     return 1;
   }
-  const char second = p[1];
+  if (p[1] == '[') return DecodeCsi(out, final);
+  if (p[1] == 'O') return DecodeSs3(out, final);
+  return DecodeAlt(out);
+}
 
-  if (second == '[') {
-    // Linux console F1..F5: ESC [ [ A .. E
-    if (p.size() >= 3 && p[2] == '[') {
-      if (p.size() < 4) return final ? p.size() : 0;
-      const char f = p[3];
-      if (f >= 'A' && f <= 'E')
-        EmitNamed(static_cast<Named>(static_cast<int>(Named::F1) + (f - 'A')), 1, out);
-      return 4;
-    }
-    std::size_t i = 2;
-    while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x30 &&
-           static_cast<unsigned char>(p[i]) <= 0x3F)
-      ++i;
-    const std::size_t paramEnd = i;
-    while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x20 &&
-           static_cast<unsigned char>(p[i]) <= 0x2F && p[i] != '$')
-      ++i;
-    if (i >= p.size()) return final ? p.size() : 0;  // incomplete: dropped at the timeout
-    const char f = p[i];
-    // Esc, a control code or UTF-8 breaks the sequence off: it is dropped
-    // and the interrupting byte begins the next key.
-    if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) return i;
-    if (static_cast<unsigned char>(f) < 0x40 && f != '$') return i + 1;  // not a sequence
-    const std::vector<int> params = Params(std::string_view(p).substr(2, paramEnd - 2));
-    const int first = params[0];
-    const int modifier = params.size() > 1 ? params[1] : 1;
-    Named key;
-    if (f == '~' || f == '$' || f == '^' || f == '@') {
-      // rxvt marks Shift with "$", Ctrl with "^" and both with "@".
-      const int rxvt = f == '$' ? 2 : f == '^' ? 5 : f == '@' ? 6 : modifier;
-      if (shiftedF1F2_ && f == '~' && params.size() == 1 && (first == 23 || first == 24))
-        EmitNamed(first == 23 ? Named::F1 : Named::F2, 2, out);
-      else if (NamedFromTilde(first, key)) EmitNamed(key, rxvt, out);
-      else if (ShiftedFunctionFromTilde(first, key)) EmitNamed(key, f == '^' ? 6 : 2, out);
-    } else if (f == 'Z') {
+// ESC [ ...: cursor and editing keys, function keys, with their modifiers.
+std::size_t KeyDecoder::DecodeCsi(std::string& out, bool final) {
+  const std::string& p = pending_;
+  // Linux console F1..F5: ESC [ [ A .. E
+  if (p.size() >= 3 && p[2] == '[') {
+    if (p.size() < 4) return final ? p.size() : 0;
+    const char f = p[3];
+    if (f >= 'A' && f <= 'E')
+      EmitNamed(static_cast<Named>(static_cast<int>(Named::F1) + (f - 'A')), 1, out);
+    return 4;
+  }
+  std::size_t i = 2;
+  while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x30 &&
+         static_cast<unsigned char>(p[i]) <= 0x3F)
+    ++i;
+  const std::size_t paramEnd = i;
+  while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x20 &&
+         static_cast<unsigned char>(p[i]) <= 0x2F && p[i] != '$')
+    ++i;
+  if (i >= p.size()) return final ? p.size() : 0;  // incomplete: dropped at the timeout
+  const char f = p[i];
+  // Esc, a control code or UTF-8 breaks the sequence off: it is dropped
+  // and the interrupting byte begins the next key.
+  if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) return i;
+  if (static_cast<unsigned char>(f) < 0x40 && f != '$') return i + 1;  // not a sequence
+  const std::vector<int> params = Params(std::string_view(p).substr(2, paramEnd - 2));
+  const int first = params[0];
+  const int modifier = params.size() > 1 ? params[1] : 1;
+  Named key;
+  if (f == '~' || f == '$' || f == '^' || f == '@') {
+    // rxvt marks Shift with "$", Ctrl with "^" and both with "@".
+    const int rxvt = f == '$' ? 2 : f == '^' ? 5 : f == '@' ? 6 : modifier;
+    if (shiftedF1F2_ && f == '~' && params.size() == 1 && (first == 23 || first == 24))
+      EmitNamed(first == 23 ? Named::F1 : Named::F2, 2, out);
+    else if (NamedFromTilde(first, key)) EmitNamed(key, rxvt, out);
+    else if (ShiftedFunctionFromTilde(first, key)) EmitNamed(key, f == '^' ? 6 : 2, out);
+  } else if (f == 'Z') {
+    out += '\0';
+    out += static_cast<char>(scan::ShiftTab);
+  } else if (f >= 'a' && f <= 'd') {  // rxvt Shift+arrows
+    NamedFromLetter(static_cast<char>(f - 'a' + 'A'), key);
+    EmitNamed(key, 2, out);
+  } else if (NamedFromLetter(f, key)) {
+    EmitNamed(key, first > 1 && params.size() == 1 ? first : modifier, out);
+  }
+  return i + 1;
+}
+
+// ESC O ...: keys in application mode, and Alt+O.
+std::size_t KeyDecoder::DecodeSs3(std::string& out, bool final) {
+  const std::string& p = pending_;
+  std::size_t i = 2;
+  while (i < p.size() && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';')) ++i;
+  if (i >= p.size()) {
+    if (!final) return 0;
+    if (p.size() == 2) {  // Alt+O
       out += '\0';
-      out += static_cast<char>(scan::ShiftTab);
-    } else if (f >= 'a' && f <= 'd') {  // rxvt Shift+arrows
-      NamedFromLetter(static_cast<char>(f - 'a' + 'A'), key);
-      EmitNamed(key, 2, out);
-    } else if (NamedFromLetter(f, key)) {
-      EmitNamed(key, first > 1 && params.size() == 1 ? first : modifier, out);
+      out += static_cast<char>(scan::AltO);
     }
-    return i + 1;
+    return p.size();
   }
-
-  if (second == 'O') {
-    std::size_t i = 2;
-    while (i < p.size() && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';')) ++i;
-    if (i >= p.size()) {
-      if (!final) return 0;
-      if (p.size() == 2) {  // Alt+O
-        out += '\0';
-        out += static_cast<char>(scan::AltO);
-      }
-      return p.size();
+  const char f = p[i];
+  if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) {
+    if (i == 2) {  // Alt+O, then another key
+      out += '\0';
+      out += static_cast<char>(scan::AltO);
     }
-    const char f = p[i];
-    if (static_cast<unsigned char>(f) < 0x20 || static_cast<unsigned char>(f) >= 0x7F) {
-      if (i == 2) {  // Alt+O, then another key
-        out += '\0';
-        out += static_cast<char>(scan::AltO);
-      }
-      return i;
-    }
-    const std::vector<int> params = Params(std::string_view(p).substr(2, i - 2));
-    const int modifier = i > 2 ? params.back() : 1;
-    Named key;
-    char c;
-    if (f >= 'a' && f <= 'd') {  // rxvt Ctrl+arrows
-      NamedFromLetter(static_cast<char>(f - 'a' + 'A'), key);
-      EmitNamed(key, 5, out);
-    } else if (NamedFromLetter(f, key)) {
-      EmitNamed(key, modifier, out);
-    } else if (KeypadChar(f, c)) {
-      out += c;
-    }
-    return i + 1;
+    return i;
   }
+  const std::vector<int> params = Params(std::string_view(p).substr(2, i - 2));
+  const int modifier = i > 2 ? params.back() : 1;
+  Named key;
+  char c;
+  if (f >= 'a' && f <= 'd') {  // rxvt Ctrl+arrows
+    NamedFromLetter(static_cast<char>(f - 'a' + 'A'), key);
+    EmitNamed(key, 5, out);
+  } else if (NamedFromLetter(f, key)) {
+    EmitNamed(key, modifier, out);
+  } else if (KeypadChar(f, c)) {
+    out += c;
+  }
+  return i + 1;
+}
 
+// ESC and another character: Alt with a letter or digit, or Esc itself.
+std::size_t KeyDecoder::DecodeAlt(std::string& out) {
+  const char second = pending_[1];
   const auto c = static_cast<unsigned char>(second);
   if (c == 27 || c < 0x20 || c >= 0x7F) {  // Esc, then something else
     out += kEsc;

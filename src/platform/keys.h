@@ -67,6 +67,9 @@ class KeyDecoder {
   // Returns the number of bytes of `pending_` consumed (0 = need more input).
   std::size_t DecodeOne(std::string& out, bool final);
   std::size_t DecodeEscape(std::string& out, bool final);
+  std::size_t DecodeCsi(std::string& out, bool final);
+  std::size_t DecodeSs3(std::string& out, bool final);
+  std::size_t DecodeAlt(std::string& out);
   std::size_t DecodeUtf8Char(std::string& out, bool final);
 
   // Skips the rest of an escape sequence that grew too long to be a key
