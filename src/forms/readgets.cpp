@@ -194,6 +194,10 @@ class FieldEditor {
   bool Act(const Key& key);
   void KeyLoop();
   bool MayLeave();
+  bool RunWhen();
+  bool RunValid();
+  void Edit();
+  int NextIndex();
   void Refuse() {
     cur_ = g_.FieldColumn;
     next_ = i_;
@@ -212,6 +216,7 @@ class FieldEditor {
   bool leaveForm_ = false;
   bool abort_ = false;
   bool decimalTyped_ = false;
+  bool exitRequested_ = false;  // a field procedure set SGExit
   int8_t resultAtEntry_ = 0;
 };
 
@@ -471,6 +476,92 @@ bool FieldEditor::MayLeave() {
   return true;
 }
 
+// The WhenProc before editing: false when it ends the form or skips the field.
+bool FieldEditor::RunWhen() {
+  SGEditText = &edit_;
+  SGExit = false;
+  SGRedrawAll = false;
+  OnNestedLevel(g_.WhenProc);
+  Normalize();
+  if (SGExit) {
+    next_ = count_ + 1;
+    SGResult = -1;
+    SGNextField = 0;
+    exitRequested_ = true;
+    return false;
+  }
+  if (SGSkip) {
+    cur_ = End() + 1;
+    if (SGNextField == 0) {
+      const int n = SGLastKey == kUp ? i_ - 1 : i_ + 1;
+      SGNextField = static_cast<uint8_t>(n > count_ ? 0 : n);
+    }
+    return false;
+  }
+  Load();
+  if (SGRedrawAll) DisplayAllGets();
+  Show();
+  return true;
+}
+
+// The ValidProc on leaving: false when it keeps the user in the field.
+bool FieldEditor::RunValid() {
+  SGSkip = false;
+  SGAccept = true;
+  SGRedrawAll = false;
+  SGGetNo = g_.Number;
+  SGEditText = &edit_;
+  OnNestedLevel(g_.ValidProc);
+  Normalize();
+  // Redrawn first, so that the field shows its edit text, not the variable.
+  if (SGRedrawAll) DisplayAllGets();
+  edit_ = WithLiterals(g_, edit_);
+  Show();
+  if (SGExit) {
+    next_ = count_ + 1;
+    SGResult = -1;
+    exitRequested_ = true;
+    return true;
+  }
+  if (!SGAccept) {
+    Refuse();
+    return false;
+  }
+  if (SGSkip && Inside()) cur_ = End() + 1;
+  return true;
+}
+
+// Keys until the field may be left (checks and ValidProc passed) or the
+// form is cancelled.
+void FieldEditor::Edit() {
+  if (textui::UpChar(g_.PictureFunction) == 'E') MoveBehindText();
+  for (;;) {
+    KeyLoop();
+    if (abort_) return;
+    if (!MayLeave()) continue;
+    if (g_.ValidProc != nullptr && SGResult != 2 && !RunValid()) continue;
+    return;
+  }
+}
+
+// Where the form goes after this field: a GET index, or -1 to end it.
+int FieldEditor::NextIndex() {
+  int next = (leaveForm_ || abort_) ? count_ + 2 : next_;
+  if (next >= 1 && next <= count_) next += cur_ <= End() ? -1 : 1;
+  int result = (next < 1 || next > count_) ? -1 : next;
+  // A field procedure's choice does not outlive a request to end the form.
+  if (SGNextField != 0 && !leaveForm_ && !abort_ && !exitRequested_) {
+    if (SGNextField > count_) {
+      core::RaiseError(212, "SGNextField = " + std::to_string(SGNextField) + "\r\n" +
+                                "Gültiger Bereich = 1.."_cp + std::to_string(count_) + " [ReadGets]");
+      result = -1;
+    } else {
+      result = SGNextField;
+    }
+  }
+  return result;
+}
+
 int FieldEditor::Run() {
   SGNextField = 0;
   SGSkip = false;
@@ -480,86 +571,10 @@ int FieldEditor::Run() {
   Show();
   cur_ = g_.FieldColumn;
   next_ = i_;
-  bool exitRequested = false;
-  bool edit = true;
-
-  if (g_.WhenProc != nullptr) {
-    SGEditText = &edit_;
-    SGExit = false;
-    SGRedrawAll = false;
-    OnNestedLevel(g_.WhenProc);
-    Normalize();
-    if (SGExit) {
-      next_ = count_ + 1;
-      SGResult = -1;
-      SGNextField = 0;
-      exitRequested = true;
-      edit = false;
-    } else if (SGSkip) {
-      cur_ = End() + 1;
-      if (SGNextField == 0) {
-        const int n = SGLastKey == kUp ? i_ - 1 : i_ + 1;
-        SGNextField = static_cast<uint8_t>(n > count_ ? 0 : n);
-      }
-      edit = false;
-    } else {
-      Load();
-      if (SGRedrawAll) DisplayAllGets();
-      Show();
-    }
-  }
-
-  if (edit) {
-    if (textui::UpChar(g_.PictureFunction) == 'E') MoveBehindText();
-    for (;;) {
-      KeyLoop();
-      if (abort_) break;
-      if (!MayLeave()) continue;
-      if (g_.ValidProc != nullptr && SGResult != 2) {
-        SGSkip = false;
-        SGAccept = true;
-        SGRedrawAll = false;
-        SGGetNo = g_.Number;
-        SGEditText = &edit_;
-        OnNestedLevel(g_.ValidProc);
-        Normalize();
-        // Redrawn first, so that the field shows its edit text, not the variable.
-        if (SGRedrawAll) DisplayAllGets();
-        edit_ = WithLiterals(g_, edit_);
-        Show();
-        if (SGExit) {
-          next_ = count_ + 1;
-          SGResult = -1;
-          exitRequested = true;
-          break;
-        }
-        if (!SGAccept) {
-          Refuse();
-          continue;
-        }
-        if (SGSkip && Inside()) cur_ = End() + 1;
-      }
-      break;
-    }
-  }
-
+  if (g_.WhenProc == nullptr || RunWhen()) Edit();
   StoreGetValue(g_, edit_);
-
-  int next = (leaveForm_ || abort_) ? count_ + 2 : next_;
   DisplayGet(i_, true, false);
-  if (next >= 1 && next <= count_) next += cur_ <= End() ? -1 : 1;
-  int result = (next < 1 || next > count_) ? -1 : next;
-  // A field procedure's choice does not outlive a request to end the form.
-  if (SGNextField != 0 && !leaveForm_ && !abort_ && !exitRequested) {
-    if (SGNextField > count_) {
-      core::RaiseError(212, "SGNextField = " + std::to_string(SGNextField) + "\r\n" +
-                          "Gültiger Bereich = 1.."_cp + std::to_string(count_) + " [ReadGets]");
-      result = -1;
-    } else {
-      result = SGNextField;
-    }
-  }
-  return result;
+  return NextIndex();
 }
 
 }  // namespace
