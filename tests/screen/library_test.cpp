@@ -393,7 +393,27 @@ TEST_F(LibraryTest, ShouldSurviveArbitraryScreenData) {
       data[1] = 3;
     }
     if (size > 11) data[11] = 0;  // no menu: it would wait for keys
+    uint8_t* mem = plat::VideoMemory();
+    for (int i = 0; i < plat::kScreenBytes; ++i) mem[i] = static_cast<uint8_t>(i * 7 + round);
+    const std::vector<uint8_t> before(mem, mem + plat::kScreenBytes);
     screen::DrawLibraryScreen(data.data(), size);
+    // A screen that is not a full one writes only inside its own rectangle.
+    if (size < 12) continue;
+    const int top = data[2], left = data[3], bottom = data[4], right = data[5];
+    const int cells = (right - left + 1) * (bottom - top + 1);
+    if (right >= left && bottom >= top && (cells == 1920 || cells == 2000)) continue;
+    for (int row = 1; row <= plat::kScreenRows; ++row)
+      for (int col = 1; col <= plat::kScreenCols; ++col) {
+        const int at = plat::CellIndex(col, row) * 2;
+        const bool changed = mem[at] != before[at] || mem[at + 1] != before[at + 1];
+        const bool inside = col >= left && col <= right && row >= top && row <= bottom;
+        if (changed && !inside) {
+          ADD_FAILURE() << "round " << round << ": cell " << col << "," << row
+                        << " outside the screen's rectangle " << left << "," << top << " - "
+                        << right << "," << bottom;
+          return;
+        }
+      }
   }
   EXPECT_EQ(PendingKeys(), 0u);
 }
