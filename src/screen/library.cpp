@@ -17,21 +17,21 @@ namespace screen {
 
 namespace {
 
-// The drawing settings as every start finds them.
+// The drawing settings; a fresh object holds their initial values.
 struct Settings {
   bool rowsAsStored = true;
   bool monoDisplay = false;
   uint8_t borderColor = 0;
   bool blinkEnabled = true;
 };
-constexpr Settings kDefaults;
+Settings gSettings;
 
 }  // namespace
 
-bool LibRowsAsStored = kDefaults.rowsAsStored;
-bool MonoDisplay = kDefaults.monoDisplay;
-uint8_t LibBorderColor = kDefaults.borderColor;
-bool LibBlinkEnabled = kDefaults.blinkEnabled;
+bool& LibRowsAsStored = gSettings.rowsAsStored;
+bool& MonoDisplay = gSettings.monoDisplay;
+uint8_t& LibBorderColor = gSettings.borderColor;
+bool& LibBlinkEnabled = gSettings.blinkEnabled;
 
 namespace {
 
@@ -205,10 +205,7 @@ void ClearLibrarySlots() {
     if (slot) CloseQuietly(slot->LibFile);
     slot.reset();
   }
-  LibRowsAsStored = kDefaults.rowsAsStored;
-  MonoDisplay = kDefaults.monoDisplay;
-  LibBorderColor = kDefaults.borderColor;
-  LibBlinkEnabled = kDefaults.blinkEnabled;
+  gSettings = Settings{};
 }
 
 const LibrarySlot* GetLibrarySlot(int slot) { return SlotAt(slot); }

@@ -82,16 +82,16 @@ struct LibrarySlot {
 
 // [on] Screens are drawn on their stored rows (a 1920-cell screen leaves row
 // 1 free); off: one row higher (a 1920-cell screen leaves row 25 free).
-extern bool LibRowsAsStored;
+extern bool& LibRowsAsStored;
 // [off] Attributes are converted for a monochrome display while drawing, and
 // menus highlight by inverting.
-extern bool MonoDisplay;
+extern bool& MonoDisplay;
 
 // What the last full screen set on the display. Nothing here has a border or
 // a blink switch; the values are kept so that a renderer can follow them.
-extern uint8_t LibBorderColor;  // [0]
+extern uint8_t& LibBorderColor;  // [0]
 // [on] Attribute bit 7 means blink; off: it means a bright background.
-extern bool LibBlinkEnabled;
+extern bool& LibBlinkEnabled;
 
 // ---- Slots ------------------------------------------------------------------
 

@@ -16,27 +16,29 @@ namespace screen {
 
 namespace {
 
-// The menu results and settings as every start finds them.
+// The menu results and settings; a fresh object holds their initial values.
 struct Settings {
   uint16_t choice = 0;
   char key = ' ';
+  std::string text;
   uint8_t lastKey = 0;
   uint16_t preselect = 1;
   bool escape = true;
+  MenuHookProc hook = nullptr;
   uint8_t color = 0x70;
 };
-constexpr Settings kDefaults;
+Settings gSettings;
 
 }  // namespace
 
-uint16_t MenuChoice = kDefaults.choice;
-char MenuKey = kDefaults.key;
-std::string MenuText;
-uint8_t MenuLastKey = kDefaults.lastKey;
-uint16_t MenuPreselect = kDefaults.preselect;
-bool MenuEscape = kDefaults.escape;
-MenuHookProc MenuHook = nullptr;
-uint8_t MenuColor = kDefaults.color;
+uint16_t& MenuChoice = gSettings.choice;
+char& MenuKey = gSettings.key;
+std::string& MenuText = gSettings.text;
+uint8_t& MenuLastKey = gSettings.lastKey;
+uint16_t& MenuPreselect = gSettings.preselect;
+bool& MenuEscape = gSettings.escape;
+MenuHookProc& MenuHook = gSettings.hook;
+uint8_t& MenuColor = gSettings.color;
 
 namespace {
 
@@ -343,14 +345,7 @@ void PopMenu() {
 int MenuDepth() { return static_cast<int>(gStack.size()); }
 
 void ResetMenus() {
-  MenuChoice = kDefaults.choice;
-  MenuKey = kDefaults.key;
-  MenuText.clear();
-  MenuLastKey = kDefaults.lastKey;
-  MenuPreselect = kDefaults.preselect;
-  MenuEscape = kDefaults.escape;
-  MenuHook = nullptr;
-  MenuColor = kDefaults.color;
+  gSettings = Settings{};
   gStack.clear();
 }
 

@@ -13,20 +13,20 @@ namespace screen {
 
 // [0] Chosen item: in a vertical menu the count of selectable rows from the
 // top to the chosen one, in a bar the item's place from the left; 0 after Esc.
-extern uint16_t MenuChoice;
-extern char MenuKey;           // [' '] hot key of the chosen item, upper case
-extern std::string MenuText;   // [""] the chosen item's word, upper case
+extern uint16_t& MenuChoice;
+extern char& MenuKey;           // [' '] hot key of the chosen item, upper case
+extern std::string& MenuText;   // [""] the chosen item's word, upper case
 // [0] Code of the key that ended the menu: 13 Enter, 27 Esc, 5 up, 24 down,
 // 19 left, 4 right, 18 PgUp, 3 PgDn, 1 Home, 26 End, else the hot key.
-extern uint8_t MenuLastKey;
-extern uint16_t MenuPreselect;  // [1] item highlighted when the next menu opens
-extern bool MenuEscape;         // [on] Esc leaves a menu without a choice
+extern uint8_t& MenuLastKey;
+extern uint16_t& MenuPreselect;  // [1] item highlighted when the next menu opens
+extern bool& MenuEscape;         // [on] Esc leaves a menu without a choice
 using MenuHookProc = void (*)();
 // [none] Called whenever the results describe the highlighted item anew.
-extern MenuHookProc MenuHook;
+extern MenuHookProc& MenuHook;
 // [0x70] Highlight attribute; 0 inverts the highlighted cells. Every library
 // screen drawn replaces it with its own.
-extern uint8_t MenuColor;
+extern uint8_t& MenuColor;
 
 // ---- Operations -------------------------------------------------------------
 // Failures are one-line notices (ErrorBox); none sets ErrorNr.

@@ -15,41 +15,44 @@ namespace screen {
 
 namespace {
 
-// The settings of both boxes as every start finds them (titles empty).
+// The settings of both boxes; a fresh object holds their initial values.
 struct Settings {
   uint8_t msgTopRow = 12;
   uint8_t msgStyle = 1;
+  std::string msgTitle;
   ColorPair msgTextColor{7, 0};
   ColorPair msgFrameColor{7, 0};
   char msgNoWait = 0;
   char msgNoWaitHidden = 1;
+  bool msgOpen = false;
   BoxRect progressBox{10, 12, 70, 14};
   uint8_t progressStyle = 1;
+  std::string progressTitle;
   bool progressScale = false;
   uint8_t progressChar = 0xDD;
   ColorPair barColor{7, 0};
   ColorPair progressColor{7, 0};
 };
-constexpr Settings kDefaults;
+Settings gSettings;
 
 }  // namespace
 
-uint8_t MsgTopRow = kDefaults.msgTopRow;
-uint8_t MsgStyle = kDefaults.msgStyle;
-std::string MsgTitle;
-ColorPair MsgTextColor = kDefaults.msgTextColor;
-ColorPair MsgFrameColor = kDefaults.msgFrameColor;
-char MsgNoWait = kDefaults.msgNoWait;
-char MsgNoWaitHidden = kDefaults.msgNoWaitHidden;
-bool MsgOpen = false;
+uint8_t& MsgTopRow = gSettings.msgTopRow;
+uint8_t& MsgStyle = gSettings.msgStyle;
+std::string& MsgTitle = gSettings.msgTitle;
+ColorPair& MsgTextColor = gSettings.msgTextColor;
+ColorPair& MsgFrameColor = gSettings.msgFrameColor;
+char& MsgNoWait = gSettings.msgNoWait;
+char& MsgNoWaitHidden = gSettings.msgNoWaitHidden;
+bool& MsgOpen = gSettings.msgOpen;
 
-BoxRect ProgressBox = kDefaults.progressBox;
-uint8_t ProgressStyle = kDefaults.progressStyle;
-std::string ProgressTitle;
-bool ProgressScale = kDefaults.progressScale;
-uint8_t ProgressChar = kDefaults.progressChar;
-ColorPair BarColor = kDefaults.barColor;
-ColorPair ProgressColor = kDefaults.progressColor;
+BoxRect& ProgressBox = gSettings.progressBox;
+uint8_t& ProgressStyle = gSettings.progressStyle;
+std::string& ProgressTitle = gSettings.progressTitle;
+bool& ProgressScale = gSettings.progressScale;
+uint8_t& ProgressChar = gSettings.progressChar;
+ColorPair& BarColor = gSettings.barColor;
+ColorPair& ProgressColor = gSettings.progressColor;
 
 namespace {
 
@@ -255,22 +258,7 @@ void SetProgressColors(uint8_t barFg, uint8_t barBg, uint8_t boxFg, uint8_t boxB
 }
 
 void StartMessageBoxes() {
-  const Settings& d = kDefaults;
-  MsgTopRow = d.msgTopRow;
-  MsgStyle = d.msgStyle;
-  MsgTitle.clear();
-  MsgTextColor = d.msgTextColor;
-  MsgFrameColor = d.msgFrameColor;
-  MsgNoWait = d.msgNoWait;
-  MsgNoWaitHidden = d.msgNoWaitHidden;
-  MsgOpen = false;
-  ProgressBox = d.progressBox;
-  ProgressStyle = d.progressStyle;
-  ProgressTitle.clear();
-  ProgressScale = d.progressScale;
-  ProgressChar = d.progressChar;
-  BarColor = d.barColor;
-  ProgressColor = d.progressColor;
+  gSettings = Settings{};
   ForgetProgress();
 }
 

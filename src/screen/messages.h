@@ -22,29 +22,29 @@ struct BoxRect {
 
 // ---- Message box settings (initial values in brackets) ----------------------
 
-extern uint8_t MsgTopRow;        // [12] top row; 255 centres the box vertically
-extern uint8_t MsgStyle;         // [1] frame style (see Box)
-extern std::string MsgTitle;     // [empty] title in the top frame line, at most 80
-extern ColorPair MsgTextColor;   // [7, 0] the message lines
-extern ColorPair MsgFrameColor;  // [7, 0] frame and inside of the box
+extern uint8_t& MsgTopRow;        // [12] top row; 255 centres the box vertically
+extern uint8_t& MsgStyle;         // [1] frame style (see Box)
+extern std::string& MsgTitle;     // [empty] title in the top frame line, at most 80
+extern ColorPair& MsgTextColor;   // [7, 0] the message lines
+extern ColorPair& MsgFrameColor;  // [7, 0] frame and inside of the box
 // A key set made of this one character shows the box and returns at once,
 // leaving it open; MsgNoWait [0] shows the cursor again, MsgNoWaitHidden [1]
 // leaves it hidden.
-extern char MsgNoWait;
-extern char MsgNoWaitHidden;
-extern bool MsgOpen;  // [off] a box was left open (closed by the next box or CloseMessage)
+extern char& MsgNoWait;
+extern char& MsgNoWaitHidden;
+extern bool& MsgOpen;  // [off] a box was left open (closed by the next box or CloseMessage)
 
 // ---- Progress box settings --------------------------------------------------
 
-extern BoxRect ProgressBox;        // [10, 12, 70, 14]
-extern uint8_t ProgressStyle;      // [1] frame style; 0x40 grows out of the centre
-extern std::string ProgressTitle;  // [empty] at most 80 characters
-extern bool ProgressScale;         // [off] a percentage scale under the bar
+extern BoxRect& ProgressBox;        // [10, 12, 70, 14]
+extern uint8_t& ProgressStyle;      // [1] frame style; 0x40 grows out of the centre
+extern std::string& ProgressTitle;  // [empty] at most 80 characters
+extern bool& ProgressScale;         // [off] a percentage scale under the bar
 // [0xDD] the bar character; 0xDD draws half-cell steps with full blocks and
 // a left half block.
-extern uint8_t ProgressChar;
-extern ColorPair BarColor;       // [7, 0] the bar; in half-cell steps on the box's background
-extern ColorPair ProgressColor;  // [7, 0] frame and inside of the progress box
+extern uint8_t& ProgressChar;
+extern ColorPair& BarColor;       // [7, 0] the bar; in half-cell steps on the box's background
+extern ColorPair& ProgressColor;  // [7, 0] frame and inside of the progress box
 
 // ---- Message boxes ----------------------------------------------------------
 

@@ -18,19 +18,19 @@ namespace table {
 
 namespace {
 
-// The engine's switches as every start finds them.
+// The engine's switches; a fresh object holds their initial values.
 struct Switches {
   uint8_t currentArea = 1;
   bool flushAfterWrite = false;
   bool hideDeleted = false;
 };
-constexpr Switches kDefaults;
+Switches gSwitches;
 
 }  // namespace
 
-uint8_t CurrentArea = kDefaults.currentArea;
-bool FlushAfterWrite = kDefaults.flushAfterWrite;
-bool HideDeleted = kDefaults.hideDeleted;
+uint8_t& CurrentArea = gSwitches.currentArea;
+bool& FlushAfterWrite = gSwitches.flushAfterWrite;
+bool& HideDeleted = gSwitches.hideDeleted;
 
 // Empty until an upper layer installs them at its start-up; StartTableEngine
 // empties them again.
@@ -372,9 +372,7 @@ void ActivityStep() {
 
 void StartTableEngine() {
   for (auto& slot : areas) slot.reset();
-  CurrentArea = kDefaults.currentArea;
-  FlushAfterWrite = kDefaults.flushAfterWrite;
-  HideDeleted = kDefaults.hideDeleted;
+  gSwitches = Switches{};
   activity = Activity{};
   ClearHooks();
   core::RegisterShutdown(CloseDatabases);

@@ -19,11 +19,11 @@ inline constexpr uint8_t kWorkAreas = 30;
 // ---- Work areas and switches ---------------------------------------------------
 
 // Number of the current area, 1 to 30.
-extern uint8_t CurrentArea;
+extern uint8_t& CurrentArea;
 // [off] Every record write is flushed to disk at once; also enables FlushFile.
-extern bool FlushAfterWrite;
+extern bool& FlushAfterWrite;
 // [off] Navigation passes over records marked deleted.
-extern bool HideDeleted;
+extern bool& HideDeleted;
 
 // The open table of the current area, or none.
 WorkArea* CurrentWorkArea();

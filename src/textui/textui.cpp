@@ -18,7 +18,7 @@ namespace textui {
 
 namespace {
 
-// The forms settings as every start finds them.
+// The forms settings; a fresh object holds their initial values.
 struct Settings {
   uint8_t sayColor = 0x07, getColor = 0x70, activeColor = 0;
   uint16_t bellFrequency = 550, bellCount = 0, bellDuration = 100;
@@ -28,52 +28,43 @@ struct Settings {
   bool rowColMode = false;
   int messageRow = 1;
   char noChar = 'N', yesChar = 'Y';
-  const char* trueLetters = "TY";
-  const char* falseLetters = " FN";
-  const char* logicalLetters = "FNTYfnty";
+  std::string trueLetters = "TY", falseLetters = " FN", logicalLetters = "FNTYfnty";
   uint16_t screenSeg = 0xB800;
+  bool snowCheck = false, shadowBuffer = false;
   uint16_t cursorNormal = 0x0607, cursorInsert = 0x0407, startCursor = 0x0607;
   bool cursorShown = true;
   bool noRedisplay = false, escapeEnabled = false;
 };
-constexpr Settings kDefaults;
+Settings gSettings;
 
 }  // namespace
 
-uint8_t SayColor = kDefaults.sayColor;
-uint8_t GetColor = kDefaults.getColor;
-uint8_t ActiveColor = kDefaults.activeColor;
-
-uint16_t BellFrequency = kDefaults.bellFrequency;
-uint16_t BellCount = kDefaults.bellCount;
-uint16_t BellDuration = kDefaults.bellDuration;
-
-bool InsertMode = kDefaults.insertMode;
-
-uint8_t ExplodeDelay = kDefaults.explodeDelay;
-uint8_t ExplodeMode = kDefaults.explodeMode;
-bool ClearBoxes = kDefaults.clearBoxes;
-
-bool RowColMode = kDefaults.rowColMode;
-int MessageRow = kDefaults.messageRow;
-
-char NoChar = kDefaults.noChar;
-char YesChar = kDefaults.yesChar;
-std::string TrueLetters = kDefaults.trueLetters;
-std::string FalseLetters = kDefaults.falseLetters;
-std::string LogicalLetters = kDefaults.logicalLetters;
-
-uint16_t ScreenSeg = kDefaults.screenSeg;
-bool SnowCheck = false;
-bool ShadowBuffer = false;
-
-uint16_t CursorNormal = kDefaults.cursorNormal;
-uint16_t CursorInsert = kDefaults.cursorInsert;
-uint16_t StartCursor = kDefaults.startCursor;
-bool CursorShown = kDefaults.cursorShown;
-
-bool NoRedisplay = kDefaults.noRedisplay;
-bool EscapeEnabled = kDefaults.escapeEnabled;
+uint8_t& SayColor = gSettings.sayColor;
+uint8_t& GetColor = gSettings.getColor;
+uint8_t& ActiveColor = gSettings.activeColor;
+uint16_t& BellFrequency = gSettings.bellFrequency;
+uint16_t& BellCount = gSettings.bellCount;
+uint16_t& BellDuration = gSettings.bellDuration;
+bool& InsertMode = gSettings.insertMode;
+uint8_t& ExplodeDelay = gSettings.explodeDelay;
+uint8_t& ExplodeMode = gSettings.explodeMode;
+bool& ClearBoxes = gSettings.clearBoxes;
+bool& RowColMode = gSettings.rowColMode;
+int& MessageRow = gSettings.messageRow;
+char& NoChar = gSettings.noChar;
+char& YesChar = gSettings.yesChar;
+std::string& TrueLetters = gSettings.trueLetters;
+std::string& FalseLetters = gSettings.falseLetters;
+std::string& LogicalLetters = gSettings.logicalLetters;
+uint16_t& ScreenSeg = gSettings.screenSeg;
+bool& SnowCheck = gSettings.snowCheck;
+bool& ShadowBuffer = gSettings.shadowBuffer;
+uint16_t& CursorNormal = gSettings.cursorNormal;
+uint16_t& CursorInsert = gSettings.cursorInsert;
+uint16_t& StartCursor = gSettings.startCursor;
+bool& CursorShown = gSettings.cursorShown;
+bool& NoRedisplay = gSettings.noRedisplay;
+bool& EscapeEnabled = gSettings.escapeEnabled;
 
 void (*ClearAllGetLevels)() = nullptr;
 
@@ -118,33 +109,9 @@ bool FitsScreen(int x1, int y1, int x2, int y2) {
 
 void FormsShutdownStep() { StopFormsUtils(); }
 
-// Every setting back to kDefaults, the colour stack empty.
+// Every setting back to its initial value, the colour stack empty.
 void ResetSettings() {
-  const Settings& d = kDefaults;
-  SayColor = d.sayColor;
-  GetColor = d.getColor;
-  ActiveColor = d.activeColor;
-  BellFrequency = d.bellFrequency;
-  BellCount = d.bellCount;
-  BellDuration = d.bellDuration;
-  InsertMode = d.insertMode;
-  ExplodeDelay = d.explodeDelay;
-  ExplodeMode = d.explodeMode;
-  ClearBoxes = d.clearBoxes;
-  RowColMode = d.rowColMode;
-  MessageRow = d.messageRow;
-  NoChar = d.noChar;
-  YesChar = d.yesChar;
-  TrueLetters = d.trueLetters;
-  FalseLetters = d.falseLetters;
-  LogicalLetters = d.logicalLetters;
-  ScreenSeg = d.screenSeg;
-  CursorNormal = d.cursorNormal;
-  CursorInsert = d.cursorInsert;
-  StartCursor = d.startCursor;
-  CursorShown = d.cursorShown;
-  NoRedisplay = d.noRedisplay;
-  EscapeEnabled = d.escapeEnabled;
+  gSettings = Settings{};
   colorStack.clear();
 }
 

@@ -15,48 +15,48 @@ namespace textui {
 
 // ---- Forms settings (initial values in brackets) ---------------------------
 
-extern uint8_t SayColor;     // [0x07] prompts, SayAt, ClearEol, boxes, idle GETs
-extern uint8_t GetColor;     // [0x70] input fields
-extern uint8_t ActiveColor;  // [0] the GET being edited; 0: it keeps its own colour
+extern uint8_t& SayColor;     // [0x07] prompts, SayAt, ClearEol, boxes, idle GETs
+extern uint8_t& GetColor;     // [0x70] input fields
+extern uint8_t& ActiveColor;  // [0] the GET being edited; 0: it keeps its own colour
 
-extern uint16_t BellFrequency;  // [550] Hz
-extern uint16_t BellCount;      // [0] tones per Bell; 0 keeps the bell silent
-extern uint16_t BellDuration;   // [100] ms of each tone and each pause
+extern uint16_t& BellFrequency;  // [550] Hz
+extern uint16_t& BellCount;      // [0] tones per Bell; 0 keeps the bell silent
+extern uint16_t& BellDuration;   // [100] ms of each tone and each pause
 
-extern bool InsertMode;  // [off] insert mode of the field editors; picks the cursor shape
+extern bool& InsertMode;  // [off] insert mode of the field editors; picks the cursor shape
 
-extern uint8_t ExplodeDelay;  // [20] ms between the growth steps of a box
+extern uint8_t& ExplodeDelay;  // [20] ms between the growth steps of a box
 // [2] 0: every box grows out of its centre; 2: only styles with bit 6 (0x40);
 // anything else: none.
-extern uint8_t ExplodeMode;
-extern bool ClearBoxes;  // [on] DrawFrame clears the inside first
+extern uint8_t& ExplodeMode;
+extern bool& ClearBoxes;  // [on] DrawFrame clears the inside first
 
 // [off] Positions are given row first and 0-based (see ToRowCol).
-extern bool RowColMode;
+extern bool& RowColMode;
 // [1] Row of one-line messages; 1-based, or 0-based while RowColMode is on.
-extern int MessageRow;
+extern int& MessageRow;
 
-extern char NoChar;   // ['N'] shows false in logical fields
-extern char YesChar;  // ['Y'] shows true
+extern char& NoChar;   // ['N'] shows false in logical fields
+extern char& YesChar;  // ['Y'] shows true
 // Letters a logical field accepts, as plain strings of the letters (test
 // with find): true ["TY"], false [" FN"], all ["FNTYfnty"].
-extern std::string TrueLetters;
-extern std::string FalseLetters;
-extern std::string LogicalLetters;
+extern std::string& TrueLetters;
+extern std::string& FalseLetters;
+extern std::string& LogicalLetters;
 
 // Kept for the callers that ask: the text screen is plat::VideoMemory() here;
 // 0xB000 on a monochrome screen, else 0xB800. No snow, no shadow buffer.
-extern uint16_t ScreenSeg;
-extern bool SnowCheck;     // always off
-extern bool ShadowBuffer;  // always off: RefreshScreen has nothing to do
+extern uint16_t& ScreenSeg;
+extern bool& SnowCheck;     // always off
+extern bool& ShadowBuffer;  // always off: no multitasker keeps a shadow copy
 
-extern uint16_t CursorNormal;  // 0x0C0D on monochrome, else 0x0607
-extern uint16_t CursorInsert;  // 0x070D on monochrome, else 0x0407
-extern uint16_t StartCursor;   // shape found at start-up, restored at the end
-extern bool CursorShown;       // off after CursorOff, on after CursorOn/SetCursorShape
+extern uint16_t& CursorNormal;  // 0x0C0D on monochrome, else 0x0607
+extern uint16_t& CursorInsert;  // 0x070D on monochrome, else 0x0407
+extern uint16_t& StartCursor;   // shape found at start-up, restored at the end
+extern bool& CursorShown;       // off after CursorOff, on after CursorOn/SetCursorShape
 
-extern bool NoRedisplay;    // [on after start-up] ClearGets does not redraw first
-extern bool EscapeEnabled;  // [off] Esc leaves a form
+extern bool& NoRedisplay;    // [on after start-up] ClearGets does not redraw first
+extern bool& EscapeEnabled;  // [off] Esc leaves a form
 
 // Installed by the GET table module: forgets the GETs of every nesting level.
 // Called at this module's start-up and by its shutdown step when set.
