@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/model.h"
 #include "core/errors.h"
+#include "datetime/clock.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "picker/picker.h"
@@ -38,6 +39,8 @@ void SetToolkitOptions() {
   textui::CursorOff();
   textui::EnableEscape();
   table::SetFlushOn();
+  datetime::SetClockFormat("HH:MM:SS");
+  datetime::SetClockPosition(42, 1);
   table::ActivityAt(1, 1);
   table::ActivityOn();
   textui::ExplodeDelay = 10;
@@ -51,6 +54,7 @@ void SetScreenColors() {
   }
   textui::SetColors(0, 7, 7, 0);
   textui::SetActiveColor(7, 0);
+  datetime::SetClockColor(0, 7);
   screen::SetMessageColors(7, 5, 15, 5);
   screen::SetProgressColors(7, 4, 0, 4);
 }
@@ -66,6 +70,7 @@ void OpenModelTable() {
 void StartSubsystems() {
   core::StartRuntimeServices();
   screen::StartWindows();
+  datetime::InitClock();
   table::StartTableEngine();
   textui::StartFormsUtils();
   forms::StartGets();
@@ -81,11 +86,13 @@ void StartApplication() {
   SetToolkitOptions();
   SetScreenColors();
   OpenModelTable();
+  datetime::StartClock();
   // The activity indicator's cell stands out from the title row.
   textui::ColorArea(1, 1, 1, 0, 7);
 }
 
 void EndApplication() {
+  datetime::StopClock();
   textui::SetColors(7, 0, 0, 7);
   plat::ClrScr();
   core::EndProgram(0);

@@ -6,14 +6,14 @@
 namespace app {
 
 // Starts the subsystems below the application, in the order the toolkit
-// needs: runtime services, windows and menus, table engine, forms,
+// needs: runtime services, windows and menus, clock, table engine, forms,
 // message boxes, dates, file picker.
 void StartSubsystems();
 
 // The application's start-up; run again after deleted records were removed.
 void StartApplication();
 
-// The normal end: colours reset, screen cleared, exit code 0.
+// The normal end: clock stopped, colours reset, screen cleared, exit code 0.
 [[noreturn]] void EndApplication();
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -73,6 +74,12 @@ void CheckEnvironment() {
     SetFixedNow(t);
 }
 
+// Milliseconds since the fixed moment.
+uint64_t FixedElapsedMs() {
+  const uint64_t mono = MonotonicMs();
+  return mono >= C().baseMs ? mono - C().baseMs : 0;
+}
+
 }  // namespace
 
 void SetFixedNow(const DateTime& moment) {
@@ -88,8 +95,7 @@ DateTime Now() {
   CheckEnvironment();
   const FixedClock& c = C();
   if (c.fixed) {
-    const uint64_t mono = MonotonicMs();
-    const uint64_t ms = mono >= c.baseMs ? mono - c.baseMs : 0;
+    const uint64_t ms = FixedElapsedMs();
     return FromSeconds(c.baseSeconds + static_cast<int64_t>(ms / 1000),
                        static_cast<int>(ms % 1000 / 10));
   }
@@ -112,7 +118,21 @@ DateTime Now() {
 uint32_t BiosTicks() {
   const DateTime t = Now();
   const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
-  return static_cast<uint32_t>(seconds * kTicksPerSecond);
+  // The last hundredths of the day would count past the BIOS's midnight value.
+  return std::min(static_cast<uint32_t>(seconds * kTicksPerSecond), kTicksPerDay - 1);
+}
+
+unsigned MillisecondsToNextSecond() {
+  CheckEnvironment();
+  uint64_t intoSecond = 0;
+  if (C().fixed) {
+    intoSecond = FixedElapsedMs() % 1000;
+  } else {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    intoSecond = static_cast<uint64_t>(ts.tv_nsec / 1000000);
+  }
+  return static_cast<unsigned>(1000 - intoSecond);
 }
 
 uint64_t MonotonicMs() { return detail::CurrentBackend()->NowMs(); }

@@ -22,6 +22,11 @@ void SetFixedNow(const DateTime& moment);
 // Ticks since midnight, 18.2065 a second, as the BIOS keeps them at 0040:006C.
 uint32_t BiosTicks();
 inline constexpr double kTicksPerSecond = 18.2065;
+// The count the BIOS reaches at midnight, when it starts again from 0.
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// Milliseconds until the next whole second of Now() begins (1 to 1000).
+unsigned MillisecondsToNextSecond();
 
 // Milliseconds of a monotonic clock (virtual in the headless back end).
 uint64_t MonotonicMs();

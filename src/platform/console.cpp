@@ -84,17 +84,14 @@ void RunTicks() {
   // Ticks that pass while the hook runs are counted by the next call.
   if (s.inTickHook) return;
   const uint32_t now = BiosTicks();
-  if (!s.ticksStarted || now < s.lastTicks) {  // first call, or midnight passed
-    s.ticksStarted = true;
-    s.lastTicks = now;
-    return;
-  }
-  // After a long pause a burst of ticks would only redraw the same text.
-  const uint32_t passed = std::min<uint32_t>(now - s.lastTicks, 36);
+  uint32_t passed = 0;
+  if (s.ticksStarted)  // the counter starts again from 0 at midnight
+    passed = now >= s.lastTicks ? now - s.lastTicks : now + kTicksPerDay - s.lastTicks;
+  s.ticksStarted = true;
   s.lastTicks = now;
   if (s.tickHook == nullptr) return;
   s.inTickHook = true;
-  for (uint32_t i = 0; i < passed && s.tickHook != nullptr; ++i) s.tickHook();
+  s.tickHook(passed);
   s.inTickHook = false;
 }
 
@@ -244,7 +241,9 @@ uint8_t ReadKey() {
   S().idlePolls = 0;
   while (queue.empty() || detail::CurrentBackend()->Blocked()) {
     RenderNow();
-    if (!detail::CurrentBackend()->WaitInput(50)) {
+    // Nothing on the screen changes while the program waits but the time of
+    // day: sleep until a key comes or the next second begins.
+    if (!detail::CurrentBackend()->WaitInput(static_cast<int>(MillisecondsToNextSecond()) + 5)) {
       // The terminal is gone: end the program the normal way.
       static bool ending = false;
       if (!ending) {
@@ -287,5 +286,6 @@ void Pump() {
 }
 
 void SetTickHook(TickHook hook) { S().tickHook = hook; }
+TickHook CurrentTickHook() { return S().tickHook; }
 
 }  // namespace plat

@@ -118,9 +118,14 @@ void Delay(unsigned milliseconds);
 // only polls KeyPressed gets short sleeps so that it does not spin).
 void Pump();
 
-// Called once for every BIOS timer tick (18.2065 a second) that passed, from
-// the render points only (never from a signal or another thread).
-using TickHook = void (*)();
+// Called at every render point (key waits, delays and the pumps of long
+// work; never from a signal or another thread) with the number of BIOS timer
+// ticks (18.2065 a second) since the call before, 0 when none passed: the
+// hook can bring its cells up to date before the screen is shown. A key wait
+// wakes at the start of every second. The hook is never entered again while
+// it runs (ticks that pass meanwhile go to the next call).
+using TickHook = void (*)(uint32_t ticks);
 void SetTickHook(TickHook hook);
+TickHook CurrentTickHook();
 
 }  // namespace plat

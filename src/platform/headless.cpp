@@ -33,7 +33,8 @@ class HeadlessBackend final : public detail::Backend {
         Exhausted();
         return true;
       }
-      RunHead(/*runActions=*/true);
+      // After a wait the key wait renders (and ticks) before the script goes on.
+      if (RunHead(/*runActions=*/true) == Ran::Wait) return true;
     }
     return true;
   }
@@ -66,16 +67,21 @@ class HeadlessBackend final : public detail::Backend {
   int exhausted_ = 0;
 
  private:
-  void RunHead(bool runActions) {
+  enum class Ran { Keys, Action, Wait };
+
+  Ran RunHead(bool runActions) {
     ScriptItem item = std::move(script_.front());
     script_.pop_front();
     if (auto* k = std::get_if<KeyItem>(&item)) {
       for (char c : k->bytes) detail::KeyQueue().push_back(static_cast<uint8_t>(c));
-    } else if (auto* a = std::get_if<ActionItem>(&item)) {
-      if (runActions && a->action) a->action();
-    } else if (auto* w = std::get_if<WaitItem>(&item)) {
-      nowMs_ += w->ms;
+      return Ran::Keys;
     }
+    if (auto* a = std::get_if<ActionItem>(&item)) {
+      if (runActions && a->action) a->action();
+      return Ran::Action;
+    }
+    nowMs_ += std::get<WaitItem>(item).ms;
+    return Ran::Wait;
   }
 
   void Exhausted() {

@@ -320,6 +320,37 @@ TEST_F(CatalogueTest, TheHelpLineFollowsTheHighlightedCommand) {
   EXPECT_EQ(RowOf(r.snapshots[1], 25), "");
 }
 
+// The clock shows the time of day at column 42 of row 1 while the program
+// waits in the menu bar, in a menu and in the record form.
+TEST_F(CatalogueTest, TheClockRunsInTheTopRowWhateverTheUserDoes) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "monochrome" : "colour");
+    const auto r = Run(
+        [] {
+          Then(qxtest::Snapshot);
+          plat::headless::Wait(5000);
+          Then(qxtest::Snapshot);
+          Type("g");  // the go-to menu
+          plat::headless::Wait(2000);
+          Then(qxtest::Snapshot);
+          Type("\x1b" "n" "m1");  // typing into a new model's form
+          plat::headless::Wait(61000);
+          Then(qxtest::Snapshot);
+          Type("\x1b" "e");
+        },
+        mono);
+    ASSERT_EQ(r.snapshots.size(), 4u);
+    const char* expected[] = {" 10.00.00 ", " 10.00.05 ", " 10.00.07 ", " 10.01.08 "};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NE(RowOf(r.snapshots[i], 1).find(expected[i]), std::string::npos) << r.snapshots[i];
+      EXPECT_EQ(qxtest::SnapshotAttr(r, i, 43, 1), 0x70);  // black on light grey
+    }
+    EXPECT_NE(RowOf(r.snapshots[3], 4).find("M1"), std::string::npos) << r.snapshots[3];
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, std::string(24, '\n'));  // stopped before the screen is cleared
+  }
+}
+
 TEST_F(CatalogueTest, TheStoredTableReadsBackInAnIndependentDbaseReader) {
   if (!qxtest::HaveDbfReader()) GTEST_SKIP() << "python3-dbfread is not installed";
   Run([&] {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -61,6 +62,36 @@ TEST_F(TerminalTest, KeyTestReportsKeysAndRestoresTheTerminal) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
   // The program's screen is gone: the shell's output stands where it was.
   EXPECT_EQ(tmux.Pane().find("Tastentest"), std::string::npos) << tmux.Pane();
+}
+
+// The clock in a real terminal: the time of day at column 42 of the top row,
+// and a second later another one.
+TEST_F(TerminalTest, TheClockTicksInTheTopRow) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(std::string("cd ") + dir_.string() + " && " + Program() +
+                   "; echo EXIT=\\$?; sleep 30");
+  const std::regex time("[ 12][0-9]\\.[0-5][0-9]\\.[0-5][0-9] ");  // not the date
+  auto clockText = [&] {
+    const std::string pane = tmux.Pane();
+    const std::string top = pane.substr(0, pane.find('\n'));
+    std::smatch m;
+    return std::regex_search(top, m, time) ? m.str() : std::string();
+  };
+  std::string first;
+  for (int i = 0; i < 100 && first.empty(); ++i) {
+    first = clockText();
+    if (first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(first.empty()) << tmux.Pane();
+  std::string later = first;
+  for (int i = 0; i < 60 && later == first; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    later = clockText();
+  }
+  EXPECT_NE(later, first) << tmux.Pane();
+  tmux.Keys("Enter");
+  tmux.Keys("e");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -128,20 +129,34 @@ TEST_F(ConsoleTest, PollingSleepsOnlyWhenTheProgramDoesNothingElse) {
 }
 
 TEST_F(ConsoleTest, TicksReachTheHookFromDelays) {
-  static int ticks = 0;
+  static uint32_t ticks = 0;
   ticks = 0;
-  plat::SetTickHook([] { ++ticks; });
+  plat::SetTickHook([](uint32_t passed) { ticks += passed; });
   plat::Delay(0);       // first render point starts counting
   plat::Delay(1000);    // one second: 18 ticks
-  EXPECT_GE(ticks, 17);
-  EXPECT_LE(ticks, 19);
+  EXPECT_GE(ticks, 17u);
+  EXPECT_LE(ticks, 19u);
+  plat::SetTickHook(nullptr);
+}
+
+TEST_F(ConsoleTest, TicksAreCountedOnAcrossMidnight) {
+  static uint32_t ticks = 0;
+  ticks = 0;
+  plat::DateTime late{2026, 12, 22, 2, 23, 59, 59, 0};
+  plat::SetFixedNow(late);
+  plat::SetTickHook([](uint32_t passed) { ticks += passed; });
+  plat::Delay(0);
+  plat::Delay(2000);  // 00:00:01 of the next day
+  EXPECT_GE(ticks, 35u);
+  EXPECT_LE(ticks, 38u);
   plat::SetTickHook(nullptr);
 }
 
 TEST_F(ConsoleTest, ATickHookThatWaitsItselfIsNeverEnteredAgain) {
-  static int depth = 0, deepest = 0, calls = 0;
-  plat::SetTickHook([] {
-    ++calls;
+  static int depth = 0, deepest = 0;
+  static uint32_t ticks = 0;
+  plat::SetTickHook([](uint32_t passed) {
+    ticks += passed;
     deepest = std::max(deepest, ++depth);
     plat::Delay(100);  // time passes inside the hook: more ticks come due
     plat::Pump();
@@ -151,8 +166,27 @@ TEST_F(ConsoleTest, ATickHookThatWaitsItselfIsNeverEnteredAgain) {
   plat::Delay(1000);
   plat::Pump();
   EXPECT_EQ(deepest, 1);
-  EXPECT_GE(calls, 17);
+  EXPECT_GE(ticks, 17u);
   plat::SetTickHook(nullptr);
+}
+
+TEST_F(ConsoleTest, AKeyWaitSleepsUntilTheNextSecond) {
+  plat::Delay(250);
+  EXPECT_EQ(plat::MillisecondsToNextSecond(), 750u);
+  plat::Delay(750);
+  EXPECT_EQ(plat::MillisecondsToNextSecond(), 1000u);
+  // The headless script's waits end at a render point: a hook sees each one.
+  static std::vector<uint32_t> seen;
+  seen.clear();
+  plat::SetTickHook([](uint32_t) { seen.push_back(plat::BiosTicks()); });
+  plat::headless::Wait(1000);
+  plat::headless::Wait(1000);
+  plat::headless::Type("x");
+  EXPECT_EQ(plat::ReadKey(), 'x');
+  plat::SetTickHook(nullptr);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_NE(seen[seen.size() - 2], seen[seen.size() - 3]);
+  EXPECT_NE(seen[seen.size() - 1], seen[seen.size() - 2]);
 }
 
 }  // namespace
