@@ -93,7 +93,7 @@ void DrawSlot(std::size_t index, uint32_t ticks) {
   const auto attr = static_cast<uint8_t>(slot.Attribute & 0xFF);
 
   std::array<uint8_t, kMaxText * 2> cells{};
-  const int offset = ((slot.Row - 1) * plat::kScreenCols + slot.Column - 1) * 2;
+  const int offset = plat::CellIndex(slot.Column, slot.Row) * 2;
   textui::ScreenToMemory(offset, cells.data(), static_cast<int>(text.size()));
   bool same = true;
   for (std::size_t i = 0; i < text.size(); ++i) {

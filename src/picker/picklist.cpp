@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "picker/internal.h"
 #include "picker/picker.h"
 #include "platform/console.h"
@@ -67,18 +68,16 @@ Frame CurrentFrame() {
 class DialogState {
  public:
   explicit DialogState(bool rowColMode)
-      : rowColMode_(textui::RowColMode),
+      : rowColMode_(textui::RowColMode, rowColMode),
         window_(plat::CurrentWindow()),
         x_(plat::WhereX()),
         y_(plat::WhereY()) {
-    textui::RowColMode = rowColMode;
     textui::PushColors();
     const PickWindowSettings& w = PickWindow;
     textui::SetColors(w.SayForeground, w.SayBackground, w.GetForeground, w.GetBackground);
     plat::Window(1, 1, plat::kScreenCols, textui::ScreenRows());
   }
   ~DialogState() {
-    textui::RowColMode = rowColMode_;
     plat::Window(window_.left, window_.top, window_.right, window_.bottom);
     plat::GotoXY(x_, y_);
     textui::PopColors();
@@ -87,7 +86,7 @@ class DialogState {
   DialogState& operator=(const DialogState&) = delete;
 
  private:
-  bool rowColMode_;
+  core::Restore<bool> rowColMode_;
   plat::TextWindow window_;
   int x_, y_;
 };
@@ -99,16 +98,13 @@ class HiddenCursor {
     textui::ReadCursorShape(shape_);
     textui::CursorOff();
   }
-  ~HiddenCursor() {
-    plat::SetCursorShape(shape_);
-    textui::CursorShown = shown_;
-  }
+  ~HiddenCursor() { plat::SetCursorShape(shape_); }
   HiddenCursor(const HiddenCursor&) = delete;
   HiddenCursor& operator=(const HiddenCursor&) = delete;
 
  private:
+  core::Restore<bool> shown_;  // CursorOff clears it
   uint16_t shape_ = 0;
-  bool shown_;
 };
 
 // The saved screen under a window; written back when the object ends.
@@ -381,10 +377,8 @@ void ShowNoFilesBox() {
   if (!saved.Saved()) return;
   textui::Box(left, top, left + kWidth - 1, top + 2, PickWindow.Style, "<Esc> Taste drücken"_cp);
   textui::PutText("Keine Dateien", top + 1, left + 1, textui::SayColor);
-  for (;;) {
-    const uint8_t key = core::WaitKey();
-    if (key == kEsc) break;
-    if (key == 0) core::WaitKey();  // the scan code of an extended key is no Esc
+  // Whole keys: the scan code of an extended key may be 27 too.
+  while (core::WaitKeyDroppingScan() != kEsc) {
   }
 }
 
