@@ -46,6 +46,7 @@ struct State {
   std::vector<OpenFile> handles;
   std::vector<Fault> faults;
   int64_t budget = -1;  // bytes files may still grow by; negative: no limit
+  uint64_t calls[static_cast<int>(FileOp::Rename) + 1] = {};
 };
 
 State& S() {
@@ -62,6 +63,7 @@ struct FaultHit {
 // Counts one call of `op` against every pending fault; the first that comes
 // due is returned. Faults that came due are gone.
 FaultHit TakeFault(FileOp op) {
+  ++S().calls[static_cast<int>(op)];
   FaultHit result;
   auto& faults = S().faults;
   for (auto it = faults.begin(); it != faults.end();) {
@@ -703,6 +705,8 @@ void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes) {
 }
 
 void ClearFaults() { S().faults.clear(); }
+
+uint64_t CallCount(FileOp op) { return S().calls[static_cast<int>(op)]; }
 
 void SetDiskBudget(int64_t bytes) { S().budget = bytes < 0 ? -1 : bytes; }
 

@@ -135,6 +135,8 @@ enum class FileOp { Open, Create, Read, Write, Seek, Commit, Close, Delete, Rena
 // error 0 and shortBytes >= 0 a Write instead writes only that many bytes.
 void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes = -1);
 void ClearFaults();
+// Calls of `op` since the program started (tests count reads with it).
+uint64_t CallCount(FileOp op);
 // Limits the bytes that files may still grow by; writes beyond come back
 // short. Space freed by truncating or deleting is not given back. A negative
 // value removes the limit.

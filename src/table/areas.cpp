@@ -234,7 +234,9 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
 void CloseArea() {
   WorkArea* a = CurrentSlot().get();
   if (!a) return;
-  if (IndexPresent && HasIndex && HasIndex() && IndexClose) IndexClose();
+  // Every slot of the index set belongs to this table, also while slot 1 is
+  // empty: none may stay open for the next table of the area.
+  if (IndexPresent && IndexClose) IndexClose();
   if (a->HasMemo && MemoClose) MemoClose();
   CloseDbf(*a);
   // A failed close keeps the file open; the area goes all the same, so the

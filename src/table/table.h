@@ -98,7 +98,8 @@ extern void (*PackMemo)();
 extern void (*ReadProgress)();
 
 // Index engine (all act on the current area; none is called while
-// IndexPresent is off, and but for HasIndex only when HasIndex was true).
+// IndexPresent is off, and but for HasIndex and IndexClose only when HasIndex
+// was true).
 extern bool IndexPresent;
 extern bool (*HasIndex)();
 extern int32_t (*IndexTop)();

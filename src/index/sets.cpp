@@ -1,0 +1,294 @@
+// Index sets of the 30 work areas: opening and closing slots, the order
+// switch, the stored keys, the hooks through which the table engine drives
+// the engine, its start-up and its shutdown step.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/country.h"
+#include "core/errors.h"
+#include "index/engine.h"
+#include "platform/cp437.h"
+#include "table/table.h"
+
+namespace idx {
+
+bool FoundFlag = false;
+bool SoftSearch = false;
+bool QuietSearch = false;
+bool ImmediateFlush = false;
+void (*BuildProgress)(int32_t done, int32_t total) = nullptr;
+int CurrentOrderSlot = 1;
+int32_t PendingFreeNode = 0;
+
+namespace {
+
+// Slot 0 stands for an area number out of range and stays empty.
+std::array<AreaIndexes, kWorkAreas + 1> gAreas;
+
+void Arrange(AreaIndexes& area, int n) {
+  for (int k = 1; k <= kSlots; ++k)
+    area.Slots[static_cast<std::size_t>(k)] =
+        area.OpeningOrder[static_cast<std::size_t>(OpeningPlace(k, n))].get();
+}
+
+bool AnySlotUsed(const AreaIndexes& area) {
+  return std::any_of(area.Slots.begin(), area.Slots.end(), [](IndexDescriptor* d) { return d != nullptr; });
+}
+
+// The descriptor keeps its position in its own buffer, apart from the
+// area's cache and scratch node.
+void Detach(IndexDescriptor& d) {
+  if (d.CurrentNode == &d.Buffer) return;
+  d.Buffer = *d.CurrentNode;
+  d.CurrentNode = &d.Buffer;
+}
+
+uint8_t OrderInUse() {
+  const AreaIndexes& area = CurrentIndexes();
+  return AnySlotUsed(area) ? area.OrderNumber : 0;
+}
+
+std::string OrderLabel(int n) { return " [SET_ORDER_TO(" + std::to_string(n) + ")]"; }
+
+std::string SetIndexLabel(std::string_view name, int order) {
+  return " [SET_INDEX_TO(<>," + std::string(name) + "," + std::to_string(order) + ")]";
+}
+
+// A movement hook: an error leaves the controlling index where it was.
+template <class F>
+void Moving(F&& move) {
+  IndexDescriptor* d = SlotDescriptor(1);
+  const Node before = d ? *d->CurrentNode : Node{};
+  const bool atBof = d && d->AtBof, atEof = d && d->AtEof;
+  if (Guarded(move) || d == nullptr || SlotDescriptor(1) != d) return;
+  d->Buffer = before;
+  d->CurrentNode = &d->Buffer;
+  d->AtBof = atBof;
+  d->AtEof = atEof;
+}
+
+int32_t MovingTo(int32_t (*step)()) {
+  int32_t recNo = TableRecNo();  // what an error leaves: the record the table is on
+  Moving([&] { recNo = step(); });
+  return recNo;
+}
+
+bool HookHasIndex() { return SlotDescriptor(1) != nullptr; }
+int32_t HookTop() { return MovingTo(FindFirstRec); }
+int32_t HookBottom() { return MovingTo(FindLastRec); }
+int32_t HookNext() { return MovingTo(NextKey); }
+int32_t HookPrev() { return MovingTo(PrevKey); }
+bool HookEof() { return SlotDescriptor(1) && SlotDescriptor(1)->AtEof; }
+bool HookBof() { return SlotDescriptor(1) && SlotDescriptor(1)->AtBof; }
+void HookSetEof() {
+  if (IndexDescriptor* d = SlotDescriptor(1)) d->AtEof = true;
+}
+void HookSetBof() {
+  if (IndexDescriptor* d = SlotDescriptor(1)) d->AtBof = true;
+}
+void HookSync() { Moving(SyncToRecord); }
+void HookRememberKeys() { Guarded(StoreKeys); }
+void HookAppend() { Guarded(AppendKeys); }
+void HookReplace() { Guarded(ReplaceKeys); }
+void HookReindex() { REINDEX(); }
+void HookClose() { CloseAllIndexes(CurrentArea); }
+std::string HookFileName(uint8_t order) {
+  const IndexDescriptor* d = SlotDescriptor(order);
+  return d ? d->FileName : std::string();
+}
+KeyRoutine HookKeyRoutine(uint8_t order) {
+  const IndexDescriptor* d = SlotDescriptor(order);
+  return d ? d->KeyFunction : nullptr;
+}
+bool HookAscending(uint8_t order) {
+  const IndexDescriptor* d = SlotDescriptor(order);
+  return d == nullptr || !d->Descending;
+}
+bool HookSoundCode(uint8_t order) {
+  const IndexDescriptor* d = SlotDescriptor(order);
+  return d != nullptr && d->Soundex;
+}
+
+void InstallHooks() {
+  HasIndex = HookHasIndex;
+  IndexTop = HookTop;
+  IndexBottom = HookBottom;
+  IndexNext = HookNext;
+  IndexPrev = HookPrev;
+  IndexEof = HookEof;
+  IndexBof = HookBof;
+  IndexSync = HookSync;
+  IndexSetEof = HookSetEof;
+  IndexSetBof = HookSetBof;
+  IndexRememberKeys = HookRememberKeys;
+  IndexAppend = HookAppend;
+  IndexReplace = HookReplace;
+  IndexReindex = HookReindex;
+  IndexClose = HookClose;
+  IndexFileName = HookFileName;
+  IndexKeyRoutine = HookKeyRoutine;
+  IndexAscending = HookAscending;
+  IndexSoundCode = HookSoundCode;
+  IndexFoundFlag = &FoundFlag;
+  IndexPresent = true;
+}
+
+void Shutdown() {
+  DropSortFile();
+  for (uint8_t wa = 1; wa <= kWorkAreas; ++wa) CloseAllIndexes(wa);
+}
+
+}  // namespace
+
+AreaIndexes& Area(uint8_t wa) { return gAreas[wa <= kWorkAreas ? wa : 0]; }
+AreaIndexes& CurrentIndexes() { return Area(CurrentArea); }
+
+IndexDescriptor* SlotDescriptor(int order) {
+  if (order < 1 || order > kSlots) return nullptr;
+  return CurrentIndexes().Slots[static_cast<std::size_t>(order)];
+}
+
+int OpeningPlace(int order, int n) { return order == 1 ? n : order == n ? 1 : order; }
+
+void Fail(uint16_t number, std::string_view text) {
+  RaiseError(number, text);
+  throw Abandon{};
+}
+
+void LeaveOnTableError() {
+  if (ErrorNr != 0) throw Abandon{};
+}
+
+bool TakeOption(std::string& name, std::string_view option) {
+  const std::size_t at = name.find(option);
+  if (at == std::string::npos) return false;
+  name.erase(at, option.size());
+  return true;
+}
+
+void ResetAfterError() {
+  SoftSearch = QuietSearch = false;
+  CurrentOrderSlot = 1;
+  PendingFreeNode = 0;
+}
+
+void StoreKeys() {
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    IndexDescriptor* d = SlotDescriptor(slot);
+    if (d == nullptr) continue;
+    const std::string key = ComputeKey(slot);
+    CheckKeyLength(key, *d, " [REPLACE/APPEND]");
+    d->StoredKey = key;
+  }
+}
+
+void SetIndex(int order, std::string_view givenName, KeyRoutine routine) {
+  ErrorNr = 0;
+  if (order < 1 || order > kSlots)
+    Fail(220, "Indexdatei-Anordnungsparameter außer Reichweite [Set_Index_To(<>,"_cp +
+                  std::string(givenName) + "," + std::to_string(order) + ")]");
+  if (TrimRight(givenName).empty()) {
+    CloseIndexFile(CurrentArea, order);
+    return;
+  }
+  std::string name = UpperText(givenName);
+  const bool cacheWanted = !TakeOption(name, " NOCACHE");
+  const bool soundex = TakeOption(name, " SOUNDEX");
+  const bool descending = TakeOption(name, " DESCENDING");
+  if (routine == nullptr)
+    Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen."_cp + SetIndexLabel(name, order));
+  if (CurrentWorkArea() == nullptr)
+    Fail(215, "Versuch die Indexdatei "_cp + name + " ohne offene DBF Datei zu öffnen."_cp +
+                  SetIndexLabel(name, order));
+  {
+    const OrderScope opening(order);
+    CloseIndexFile(CurrentArea, order);
+    OpenIndexFile(routine, name, order, cacheWanted, soundex, descending);
+  }
+  StoreKeys();
+}
+
+void SetOrder(int n) {
+  ErrorNr = 0;
+  if (CurrentWorkArea() == nullptr)
+    Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet"_cp + OrderLabel(n));
+  AreaIndexes& area = CurrentIndexes();
+  if (area.Slots[1] == nullptr)
+    Fail(221, "Primärer Index nicht geöffnet. (DBF="_cp + TableFileName() + ")" + OrderLabel(n));
+  if (OrderInUse() == n) return;
+  if (n < 1 || n > kSlots)
+    Fail(220, "Unzulässige Indexdatei-Folge: SET_ORDER_TO. (DBF="_cp + TableFileName() + ")" +
+                  OrderLabel(n));
+  if (!area.OpeningOrder[static_cast<std::size_t>(n)])
+    Fail(221, "Indexdatei nicht geöffnet.. (DBF="_cp + TableFileName() + ")" + OrderLabel(n));
+
+  const bool wasAtEof = area.Slots[1]->AtEof;
+  Detach(*area.Slots[1]);
+  Arrange(area, n);
+  // Set with the arrangement, so that a failure below never leaves the two apart.
+  area.OrderNumber = static_cast<uint8_t>(n);
+  IndexDescriptor& controlling = *area.Slots[1];
+  Detach(controlling);
+  if (area.NodeCache) area.NodeCache->fill(Node{});
+
+  if (TableRecCount() == 0) {
+    StoreKeys();
+    return;
+  }
+  if (wasAtEof) {
+    int32_t past = TableRecCount() + 1;
+    TableGoRecord(past);
+    LeaveOnTableError();
+    FindLastRec();
+    controlling.AtEof = true;
+    ParkOnScratch(CurrentArea, 1, controlling.CurrentNode->SelfNode);
+  } else {
+    SyncToRecord();
+  }
+  StoreKeys();
+}
+
+void StartIndexEngine() {
+  for (AreaIndexes& area : gAreas) DropIndexes(area);
+  CurrentOrderSlot = 1;
+  FoundFlag = SoftSearch = QuietSearch = false;
+  PendingFreeNode = 0;
+  ImmediateFlush = false;
+  BuildProgress = nullptr;
+  InstallHooks();
+  UnregisterShutdown(Shutdown);
+  RegisterShutdown(Shutdown);
+}
+
+void Set_Index_To(int order, std::string_view name, KeyRoutine routine) {
+  Guarded([&] { SetIndex(order, name, routine); });
+}
+
+void SET_ORDER_TO(int n) {
+  Guarded([&] { SetOrder(n); });
+}
+
+uint8_t CurrentOrder() {
+  uint8_t order = 0;
+  Guarded([&] {
+    if (CurrentWorkArea() == nullptr)
+      Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [CurrentOrder]"_cp);
+    order = OrderInUse();
+  });
+  return order;
+}
+
+void CloseAllIndexes(uint8_t wa) {
+  const bool halt = HaltOnError;
+  HaltOnError = false;
+  ErrorNr = 0;
+  for (int slot = 1; slot <= kSlots; ++slot) Guarded([&] { CloseIndexFile(wa, slot); });
+  HaltOnError = halt;
+}
+
+void FIND(std::string_view text) {
+  Moving([&] { FindKey(text); });
+}
+
+}  // namespace idx
