@@ -6,6 +6,7 @@
 #include "datetime/clock.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
+#include "index/index.h"
 #include "picker/picker.h"
 #include "textui/textui.h"
 #include "platform/console.h"
@@ -72,6 +73,7 @@ void StartSubsystems() {
   screen::StartWindows();
   datetime::InitClock();
   table::StartTableEngine();
+  idx::StartIndexEngine();
   textui::StartFormsUtils();
   forms::StartGets();
   screen::StartMessageBoxes();

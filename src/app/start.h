@@ -6,8 +6,8 @@
 namespace app {
 
 // Starts the subsystems below the application, in the order the toolkit
-// needs: runtime services, windows and menus, clock, table engine, forms,
-// message boxes, dates, file picker.
+// needs: runtime services, windows and menus, clock, table engine, index
+// engine, forms, message boxes, dates, file picker.
 void StartSubsystems();
 
 // The application's start-up; run again after deleted records were removed.

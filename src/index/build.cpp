@@ -194,7 +194,7 @@ void SortRecords(SortArray& a, uint32_t size) {
     while (l < r) {
       int64_t i = l, j = r;
       std::memcpy(pivot.data(), a.At((l + r) / 2, i, j), size);
-      ActivityStep();
+      table::ActivityStep();
       do {
         while (std::memcmp(a.At(i, j), pivot.data(), size) < 0) ++i;
         while (std::memcmp(pivot.data(), a.At(j, i), size) < 0) --j;
@@ -301,7 +301,7 @@ void BuildTree(SortArray& a, uint32_t keyLength, NodeWriter& out, int64_t n) {
     node.LowChild = mid - 1 >= r.first ? ++counter : 0;
     node.HighChild = mid + 1 <= r.last ? ++counter : 0;
     out.Put(node);
-    ActivityStep();
+    table::ActivityStep();
     if (BuildProgress) BuildProgress(static_cast<int32_t>(n + ++built), static_cast<int32_t>(2 * n));
     if (node.HighChild != 0) pending.push_back({mid + 1, r.last, node.HighChild, node.SelfNode});
     if (node.LowChild != 0) pending.push_back({r.first, mid - 1, node.LowChild, node.SelfNode});
@@ -328,7 +328,7 @@ void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
   std::vector<uint8_t> record(size);
   for (int32_t r = 1; r <= count; ++r) {
     int32_t recNo = r;
-    TableGoRecord(recNo);
+    table::TableGoRecord(recNo);
     LeaveOnTableError();
     StoredKeyInto(d, record.data());
     PutRecordNumber(record.data() + d.KeyLength, r);
@@ -350,11 +350,11 @@ void WriteOrEnd(plat::FileHandle file, int64_t offset, const uint8_t* bytes, int
   uint32_t position = 0;
   uint16_t rc = plat::Seek(file, offset, plat::SeekFrom::Start, position);
   if (rc == 0) rc = plat::WriteExact(file, bytes, static_cast<uint32_t>(count));
-  if (rc != 0) RunTimeError(rc);
+  if (rc != 0) core::RunTimeError(rc);
 }
 
 bool OpenAnywhere(const std::string& name) {
-  for (uint8_t wa = 1; wa <= kWorkAreas; ++wa)
+  for (uint8_t wa = 1; wa <= table::kWorkAreas; ++wa)
     for (IndexDescriptor* d : Area(wa).Slots)
       if (d != nullptr && UpperText(d->FileName) == UpperText(name)) return true;
   return false;
@@ -368,12 +368,12 @@ struct BuildGuard {
   ~BuildGuard() {
     if (file != plat::kNoHandle) plat::Close(file);
     if (recNo < 1) return;
-    const uint16_t error = ErrorNr;
-    const std::string text = ErrorText;
-    TableGoRecord(recNo);
+    const uint16_t error = core::ErrorNr;
+    const std::string text = core::ErrorText;
+    table::TableGoRecord(recNo);
     if (error != 0) {
-      ErrorNr = error;
-      ErrorText = text;
+      core::ErrorNr = error;
+      core::ErrorText = text;
     }
   }
 };
@@ -388,14 +388,14 @@ void DropSortFile() {
 }
 
 void IndexOn(std::string_view givenName, KeyRoutine routine) {
-  ErrorNr = 0;
-  if (TrimRight(givenName).empty()) Fail(220, "Kein Indexdatei_Name. [Index_On/MakeIndex]");
+  core::ErrorNr = 0;
+  if (core::TrimRight(givenName).empty()) Fail(220, "Kein Indexdatei_Name. [Index_On/MakeIndex]");
   std::string name = UpperText(givenName);
   TakeOption(name, " NOCACHE");
   const bool soundex = TakeOption(name, " SOUNDEX");
   const bool descending = TakeOption(name, " DESCENDING");
-  name = plat::FullPath(DefaultExtension(TrimRight(name), "IND"));
-  if (CurrentWorkArea() == nullptr)
+  name = plat::FullPath(core::DefaultExtension(core::TrimRight(name), "IND"));
+  if (table::CurrentWorkArea() == nullptr)
     Fail(215, "Datei nicht geöffnet beim Indexversuch von "_cp + name + ". [Index_On/MakeIndex]");
   if (OpenAnywhere(name)) Fail(214, name + "  [MakeIndex/INDEX_ON]");
   if (routine == nullptr)
@@ -433,15 +433,15 @@ void IndexOn(std::string_view givenName, KeyRoutine routine) {
     if (rc != 0) Fail(rc, "Fehler beim Schreiben der Indexdatei: "_cp + name);
   }
 
-  const int32_t count = TableRecCount();
+  const int32_t count = table::TableRecCount();
   if (count <= 1) {
     Node root;
     root.SelfNode = 1;
     root.SetKey(std::string(d.KeyLength, '\0'));
     if (count == 1) {
-      guard.recNo = TableRecNo();
+      guard.recNo = table::TableRecNo();
       int32_t first = 1;
-      TableGoRecord(first);
+      table::TableGoRecord(first);
       LeaveOnTableError();
       std::vector<uint8_t> key(d.KeyLength + 1u);
       StoredKeyInto(d, key.data());
@@ -453,7 +453,7 @@ void IndexOn(std::string_view givenName, KeyRoutine routine) {
     EncodeNode(root, image);
     WriteOrEnd(guard.file, d.NodeSize, image, d.NodeSize);
   } else {
-    guard.recNo = TableRecNo();
+    guard.recNo = table::TableRecNo();
     SortAndBuild(d, guard.file, count);
   }
   d.Header.RecordCount = count;
@@ -467,20 +467,20 @@ void Index_On(std::string_view name, KeyRoutine routine) {
 
 void REINDEX() {
   Guarded([] {
-    if (CurrentWorkArea() == nullptr)
+    if (table::CurrentWorkArea() == nullptr)
       Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [REINDEX]"_cp);
     AreaIndexes& area = CurrentIndexes();
     if (std::none_of(area.Slots.begin() + 1, area.Slots.end(), [](IndexDescriptor* d) { return d != nullptr; }))
-      Fail(221, "Keine Indexdatei geöfnnet mit "_cp + TableFileName() + " [REINDEX]");
+      Fail(221, "Keine Indexdatei geöfnnet mit "_cp + table::TableFileName() + " [REINDEX]");
     const uint8_t order = CurrentOrder();
     SET_ORDER_TO(1);
-    ErrorNr = 0;
+    core::ErrorNr = 0;
     uint16_t lastError = 0;
     std::string lastText;
     auto keep = [&] {
-      if (ErrorNr == 0) return;
-      lastError = ErrorNr;
-      lastText = ErrorText;
+      if (core::ErrorNr == 0) return;
+      lastError = core::ErrorNr;
+      lastText = core::ErrorText;
     };
     for (int slot = 1; slot <= kSlots; ++slot) {
       const IndexDescriptor* d = area.Slots[static_cast<std::size_t>(slot)];
@@ -489,8 +489,8 @@ void REINDEX() {
       const std::string options = std::string(d->Soundex ? " SOUNDEX" : "") + (d->Descending ? " DESCENDING" : "");
       const KeyRoutine routine = d->KeyFunction;
       const std::string name = d->FileName;
-      ErrorNr = 0;
-      Guarded([&] { CloseIndexFile(CurrentArea, slot); });
+      core::ErrorNr = 0;
+      Guarded([&] { CloseIndexFile(table::CurrentArea, slot); });
       keep();
       Index_On(name + options, routine);
       keep();
@@ -500,8 +500,8 @@ void REINDEX() {
     }
     SET_ORDER_TO(order);
     keep();
-    ErrorNr = lastError;
-    if (lastError != 0) ErrorText = lastText;
+    core::ErrorNr = lastError;
+    if (lastError != 0) core::ErrorText = lastText;
   });
 }
 

@@ -22,7 +22,7 @@ inline constexpr int kMaxKeyLength = 100;
 
 // A key routine builds the key text of the current record of the current
 // work area (at most 255 characters, one fixed length for every record).
-using KeyRoutine = ::KeyRoutine;
+using KeyRoutine = table::KeyRoutine;
 
 // Set by every FIND: a key began with the search text and, for the
 // controlling index, a visible record carries it.

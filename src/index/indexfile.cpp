@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bytes.h"
 #include "core/country.h"
 #include "core/errors.h"
 #include "index/engine.h"
@@ -15,16 +16,9 @@
 namespace idx {
 namespace {
 
-void PutLong(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetLong(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(v);
-}
+// The file's "long": a signed 32-bit number.
+void PutLong(uint8_t* p, int32_t value) { core::PutU32(p, static_cast<uint32_t>(value)); }
+int32_t GetLong(const uint8_t* p) { return static_cast<int32_t>(core::GetU32(p)); }
 
 std::string ReadText(const IndexDescriptor& d) { return "Fehler beim Lesen der Indexdatei: "_cp + d.FileName; }
 std::string WriteText(const IndexDescriptor& d) { return "Fehler beim Schreiben der Indexdatei: "_cp + d.FileName; }
@@ -42,7 +36,7 @@ IndexDescriptor& Descriptor(int order) {
 
 [[noreturn]] void InvalidNode(const IndexDescriptor& d, int32_t n, int order) {
   Fail(254, "Ungültige Knotennummer ("_cp + std::to_string(n) + ") im DBF Arbeitsbereich " +
-                std::to_string(CurrentArea) + ", Order " + std::to_string(order) + " " + d.FileName);
+                std::to_string(table::CurrentArea) + ", Order " + std::to_string(order) + " " + d.FileName);
 }
 
 // A node image checked against its place: its own number, the key length
@@ -61,7 +55,7 @@ Node DecodeNode(const IndexDescriptor& d, const uint8_t* p, int32_t n) {
   for (const int32_t link : {node.HighChild, node.LowChild, node.Parent})
     if (link < 0 || link == n) Damaged(d, at + " verweist auf Knoten " + std::to_string(link));
   if ((node.Parent == 0) != (n == 1)) Damaged(d, at + (n == 1 ? " hat einen Vorgänger"_cp : " hat keinen Vorgänger"_cp));
-  if (node.RecNo < 0 || node.RecNo > TableRecCount() || (node.RecNo == 0 && n != 1))
+  if (node.RecNo < 0 || node.RecNo > table::TableRecCount() || (node.RecNo == 0 && n != 1))
     Damaged(d, at + " nennt den Datensatz " + std::to_string(node.RecNo));
   node.SetKey(std::string_view(reinterpret_cast<const char*>(p + 21), d.KeyLength));
   return node;
@@ -86,20 +80,20 @@ void MarkUnsaved(IndexDescriptor& d) {
 }
 
 std::string OpenName(std::string_view name) {
-  return plat::FullPath(DefaultExtension(TrimRight(name), "IND"));
+  return plat::FullPath(core::DefaultExtension(core::TrimRight(name), "IND"));
 }
 
 // The already-open check: the same file in any other slot of any area.
 void CheckNotOpenElsewhere(const std::string& name, int order) {
-  for (uint8_t wa = 1; wa <= kWorkAreas; ++wa) {
+  for (uint8_t wa = 1; wa <= table::kWorkAreas; ++wa) {
     AreaIndexes& area = Area(wa);
     for (int slot = 1; slot <= kSlots; ++slot) {
       const IndexDescriptor* d = area.Slots[slot];
-      if (d == nullptr || (wa == CurrentArea && slot == order)) continue;
+      if (d == nullptr || (wa == table::CurrentArea && slot == order)) continue;
       if (UpperText(d->FileName) != UpperText(name)) continue;
-      const WorkArea* there = WorkAreaAt(wa);
+      const table::WorkArea* there = table::WorkAreaAt(wa);
       Fail(220, "Indexdatei bereits geöffnet: "_cp + name + " für "_cp + (there ? there->FileName : "") +
-                    "\n\r" + "Versuch Indexdatei gleichen Namens zu öffnen für "_cp + TableFileName() +
+                    "\n\r" + "Versuch Indexdatei gleichen Namens zu öffnen für "_cp + table::TableFileName() +
                     ". [Index_On]");
     }
   }
@@ -143,8 +137,7 @@ void Node::SetKey(std::string_view k) {
 
 void EncodeHeader(const IndexHeader& h, uint8_t* out, int nodeSize) {
   std::memset(out, 0, static_cast<std::size_t>(nodeSize));
-  out[0] = static_cast<uint8_t>(h.Version & 0xFF);
-  out[1] = static_cast<uint8_t>(h.Version >> 8);
+  core::PutU16(out, h.Version);
   PutLong(out + 2, h.FirstRecord);
   PutLong(out + 6, h.LastRecord);
   out[10] = h.KeyLength;
@@ -274,13 +267,13 @@ void WriteHeader(uint8_t wa, int order) {
   if (d == nullptr) return;
   // Cleared first: the program's end closes the indexes again and must not retry.
   d->HeaderDirty = false;
-  if (const uint16_t rc = PutHeader(*d, d->Header.RecordCount)) RunTimeError(rc);
+  if (const uint16_t rc = PutHeader(*d, d->Header.RecordCount)) core::RunTimeError(rc);
   d->MarkedUnsaved = false;
 }
 
 void HeaderChanged(int order) {
   Descriptor(order).HeaderDirty = true;
-  if (ImmediateFlush) WriteHeader(CurrentArea, order);
+  if (ImmediateFlush) WriteHeader(table::CurrentArea, order);
 }
 
 void FlushFile(IndexDescriptor& d) {
@@ -336,7 +329,7 @@ void OpenIndexFile(KeyRoutine routine, std::string_view givenName, int order, bo
   uint8_t record[255 + kNodeOverhead];
   if (const uint16_t rc = plat::ReadExact(d.File, record, static_cast<uint32_t>(d.NodeSize)))
     Fail(rc, "Fehler beim Lesen der Indexdatei: "_cp + name);
-  d.Header.Version = static_cast<uint16_t>(record[0] | (record[1] << 8));
+  d.Header.Version = core::GetU16(record);
   d.Header.FirstRecord = GetLong(record + 2);
   d.Header.LastRecord = GetLong(record + 6);
   d.Header.KeyLength = record[10];
@@ -348,19 +341,19 @@ void OpenIndexFile(KeyRoutine routine, std::string_view givenName, int order, bo
   if (d.Header.Version != kVersion) Fail(223, "Inkorrekte Indexversion: "_cp + name);
   if (d.KeyLength > kMaxKeyLength)
     Damaged(d, "Schlüssellänge "_cp + std::to_string(d.KeyLength));
-  if (TableRecCount() != d.Header.RecordCount)
+  if (table::TableRecCount() != d.Header.RecordCount)
     Fail(222, "Beschädigte Indexdatei. "_cp + "\r\n" + "Unstimmigkeit beim Datensatz-Zählen zwischen "_cp +
-                  name + " und " + TableFileName());
+                  name + " und " + table::TableFileName());
   uint32_t size = 0;
   if (const uint16_t rc = plat::FileSize(d.File, size)) Fail(rc, "Fehler beim Lesen der Indexdatei: "_cp + name);
   d.FileNodes = static_cast<int32_t>(size / static_cast<uint32_t>(d.NodeSize)) - 1;
 
-  if (TableRecCount() == 0) {
+  if (table::TableRecCount() == 0) {
     LoadNode(order, 1);
   } else {
     int32_t first = FindFirstRec();
     if (order == 1) {
-      TableGoRecord(first);
+      table::TableGoRecord(first);
       LeaveOnTableError();
     }
   }

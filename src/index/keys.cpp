@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/country.h"
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "index/engine.h"
 #include "platform/cp437.h"
 
@@ -37,7 +37,7 @@ std::string StoredForm(std::string text, const IndexDescriptor& d) {
 
 std::string SoundexCode(std::string_view text) {
   std::string code = "0000";
-  const std::string upper = UpperText(TrimRight(text));
+  const std::string upper = UpperText(core::TrimRight(text));
   std::size_t p = 0;  // digits written
   for (const char c : upper) {
     if (p == 4) break;
@@ -79,7 +79,7 @@ std::string LowerText(std::string_view text) {
 }
 
 std::string FoldUmlauts(std::string_view text) {
-  if (CountryCode != 5) return std::string(text);
+  if (core::CountryCode != 5) return std::string(text);
   const std::size_t n = text.size();
   std::string out = LowerText(text);
   // Each replacement pushes one byte out at the end; its second letter is
@@ -106,7 +106,7 @@ std::string ComputeKey(int order) {
 void CheckKeyLength(std::string_view key, const IndexDescriptor& d, std::string_view label) {
   if (key.size() == d.KeyLength) return;
   Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge."_cp + "\r\n" +
-                "Erwartete Schlüssellänge= "_cp + IntStr(d.KeyLength, 3) + "\r\n" + "Schlüssel= ["_cp +
+                "Erwartete Schlüssellänge= "_cp + textui::IntStr(d.KeyLength, 3) + "\r\n" + "Schlüssel= ["_cp +
                 std::string(key) + "] " + d.FileName + std::string(label));
 }
 

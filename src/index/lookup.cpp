@@ -81,9 +81,9 @@ bool MoveToVisible(IndexDescriptor& d, const std::string& s) {
   int32_t r = Current(d).RecNo;
   for (;;) {
     const int32_t before = Current(d).SelfNode;
-    TableGoRecord(r);
+    table::TableGoRecord(r);
     LeaveOnTableError();
-    if (RecordVisible()) return true;
+    if (table::RecordVisible()) return true;
     r = NextKey();
     if (Current(d).SelfNode == before || !Begins(Current(d), s)) return false;
   }
@@ -132,12 +132,12 @@ bool SeekKey(const std::string& s) {
 }
 
 void FindKey(std::string_view text) {
-  ErrorNr = 0;
-  if (CurrentWorkArea() == nullptr) Fail(215, "[FIND]");
+  core::ErrorNr = 0;
+  if (table::CurrentWorkArea() == nullptr) Fail(215, "[FIND]");
   IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. beim Suchen von "_cp + "\"" +
-                                       std::string(text) + "\" in " + TableFileName() + " [FIND]");
+                                       std::string(text) + "\" in " + table::TableFileName() + " [FIND]");
   FoundFlag = false;
-  if (text.empty() || TableRecCount() == 0) return;
+  if (text.empty() || table::TableRecCount() == 0) return;
   if (d.FileNodes < 1) Fail(222, "Beschädigte Indexdatei.  "_cp + d.FileName + " [FIND]");
   const std::string s = SearchForm(text, d);
   FoundFlag = SeekKey(s);
@@ -189,7 +189,7 @@ int32_t FindLastRec() {
 int32_t NextKey() {
   IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. [SKIP]"_cp);
   const int32_t r = Current(d).RecNo;
-  if (TableRecCount() == 0) {
+  if (table::TableRecCount() == 0) {
     d.AtEof = d.AtBof = true;
     return r;
   }
@@ -205,7 +205,7 @@ int32_t NextKey() {
 int32_t PrevKey() {
   IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. [SKIP]"_cp);
   const int32_t r = Current(d).RecNo;
-  if (TableRecCount() == 0) {
+  if (table::TableRecCount() == 0) {
     d.AtEof = d.AtBof = true;
     return r;
   }
@@ -228,21 +228,21 @@ void SyncToRecord() {
   IndexDescriptor* d = SlotDescriptor(1);
   if (d == nullptr) return;
   const OrderScope controlling(1);
-  const int32_t recNo = TableRecNo();
-  if (recNo > TableRecCount()) {
+  const int32_t recNo = table::TableRecNo();
+  if (recNo > table::TableRecCount()) {
     FindLastRec();
     d->AtEof = true;
-    ParkOnScratch(CurrentArea, 1, Current(*d).SelfNode);
+    ParkOnScratch(table::CurrentArea, 1, Current(*d).SelfNode);
     return;
   }
   if (recNo == 0) {
     d->AtBof = d->AtEof = true;
-    ParkOnScratch(CurrentArea, 1, 0);
+    ParkOnScratch(table::CurrentArea, 1, 0);
     return;
   }
   const std::string key = ComputeKey(1);
   CheckKeyLength(key, *d, " [GO]");
-  const std::string shown = "\"" + TrimRight(key) + "\" nicht in Indexdatei: " + d->FileName + ". [GO]";
+  const std::string shown = "\"" + core::TrimRight(key) + "\" nicht in Indexdatei: " + d->FileName + ". [GO]";
   if (!SeekKey(key)) Fail(212, "Schlüssel: "_cp + shown);
   // Among equal keys, the node of this very record.
   while (Current(*d).RecNo != recNo) {
@@ -258,13 +258,13 @@ void ParkAtEof() {
   if (QuietSearch) return;
   IndexDescriptor* d = SlotDescriptor(1);
   if (d == nullptr) return;
-  int32_t past = TableRecCount() + 1;
-  TableGoRecord(past);
+  int32_t past = table::TableRecCount() + 1;
+  table::TableGoRecord(past);
   LeaveOnTableError();
   const OrderScope controlling(1);
   FindLastRec();
   d->AtEof = true;
-  ParkOnScratch(CurrentArea, 1, Current(*d).SelfNode);
+  ParkOnScratch(table::CurrentArea, 1, Current(*d).SelfNode);
 }
 
 void ParkOnScratch(uint8_t wa, int order, int32_t parent) {

@@ -24,7 +24,7 @@ int32_t PendingFreeNode = 0;
 namespace {
 
 // Slot 0 stands for an area number out of range and stays empty.
-std::array<AreaIndexes, kWorkAreas + 1> gAreas;
+std::array<AreaIndexes, table::kWorkAreas + 1> gAreas;
 
 void Arrange(AreaIndexes& area, int n) {
   for (int k = 1; k <= kSlots; ++k)
@@ -69,7 +69,7 @@ void Moving(F&& move) {
 }
 
 int32_t MovingTo(int32_t (*step)()) {
-  int32_t recNo = TableRecNo();  // what an error leaves: the record the table is on
+  int32_t recNo = table::TableRecNo();  // what an error leaves: the record the table is on
   Moving([&] { recNo = step(); });
   return recNo;
 }
@@ -92,7 +92,7 @@ void HookRememberKeys() { Guarded(StoreKeys); }
 void HookAppend() { Guarded(AppendKeys); }
 void HookReplace() { Guarded(ReplaceKeys); }
 void HookReindex() { REINDEX(); }
-void HookClose() { CloseAllIndexes(CurrentArea); }
+void HookClose() { CloseAllIndexes(table::CurrentArea); }
 std::string HookFileName(uint8_t order) {
   const IndexDescriptor* d = SlotDescriptor(order);
   return d ? d->FileName : std::string();
@@ -111,38 +111,38 @@ bool HookSoundCode(uint8_t order) {
 }
 
 void InstallHooks() {
-  HasIndex = HookHasIndex;
-  IndexTop = HookTop;
-  IndexBottom = HookBottom;
-  IndexNext = HookNext;
-  IndexPrev = HookPrev;
-  IndexEof = HookEof;
-  IndexBof = HookBof;
-  IndexSync = HookSync;
-  IndexSetEof = HookSetEof;
-  IndexSetBof = HookSetBof;
-  IndexRememberKeys = HookRememberKeys;
-  IndexAppend = HookAppend;
-  IndexReplace = HookReplace;
-  IndexReindex = HookReindex;
-  IndexClose = HookClose;
-  IndexFileName = HookFileName;
-  IndexKeyRoutine = HookKeyRoutine;
-  IndexAscending = HookAscending;
-  IndexSoundCode = HookSoundCode;
-  IndexFoundFlag = &FoundFlag;
-  IndexPresent = true;
+  table::HasIndex = HookHasIndex;
+  table::IndexTop = HookTop;
+  table::IndexBottom = HookBottom;
+  table::IndexNext = HookNext;
+  table::IndexPrev = HookPrev;
+  table::IndexEof = HookEof;
+  table::IndexBof = HookBof;
+  table::IndexSync = HookSync;
+  table::IndexSetEof = HookSetEof;
+  table::IndexSetBof = HookSetBof;
+  table::IndexRememberKeys = HookRememberKeys;
+  table::IndexAppend = HookAppend;
+  table::IndexReplace = HookReplace;
+  table::IndexReindex = HookReindex;
+  table::IndexClose = HookClose;
+  table::IndexFileName = HookFileName;
+  table::IndexKeyRoutine = HookKeyRoutine;
+  table::IndexAscending = HookAscending;
+  table::IndexSoundCode = HookSoundCode;
+  table::IndexFoundFlag = &FoundFlag;
+  table::IndexPresent = true;
 }
 
 void Shutdown() {
   DropSortFile();
-  for (uint8_t wa = 1; wa <= kWorkAreas; ++wa) CloseAllIndexes(wa);
+  for (uint8_t wa = 1; wa <= table::kWorkAreas; ++wa) CloseAllIndexes(wa);
 }
 
 }  // namespace
 
-AreaIndexes& Area(uint8_t wa) { return gAreas[wa <= kWorkAreas ? wa : 0]; }
-AreaIndexes& CurrentIndexes() { return Area(CurrentArea); }
+AreaIndexes& Area(uint8_t wa) { return gAreas[wa <= table::kWorkAreas ? wa : 0]; }
+AreaIndexes& CurrentIndexes() { return Area(table::CurrentArea); }
 
 IndexDescriptor* SlotDescriptor(int order) {
   if (order < 1 || order > kSlots) return nullptr;
@@ -152,12 +152,12 @@ IndexDescriptor* SlotDescriptor(int order) {
 int OpeningPlace(int order, int n) { return order == 1 ? n : order == n ? 1 : order; }
 
 void Fail(uint16_t number, std::string_view text) {
-  RaiseError(number, text);
+  core::RaiseError(number, text);
   throw Abandon{};
 }
 
 void LeaveOnTableError() {
-  if (ErrorNr != 0) throw Abandon{};
+  if (core::ErrorNr != 0) throw Abandon{};
 }
 
 bool TakeOption(std::string& name, std::string_view option) {
@@ -184,12 +184,12 @@ void StoreKeys() {
 }
 
 void SetIndex(int order, std::string_view givenName, KeyRoutine routine) {
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (order < 1 || order > kSlots)
     Fail(220, "Indexdatei-Anordnungsparameter außer Reichweite [Set_Index_To(<>,"_cp +
                   std::string(givenName) + "," + std::to_string(order) + ")]");
-  if (TrimRight(givenName).empty()) {
-    CloseIndexFile(CurrentArea, order);
+  if (core::TrimRight(givenName).empty()) {
+    CloseIndexFile(table::CurrentArea, order);
     return;
   }
   std::string name = UpperText(givenName);
@@ -198,30 +198,30 @@ void SetIndex(int order, std::string_view givenName, KeyRoutine routine) {
   const bool descending = TakeOption(name, " DESCENDING");
   if (routine == nullptr)
     Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen."_cp + SetIndexLabel(name, order));
-  if (CurrentWorkArea() == nullptr)
+  if (table::CurrentWorkArea() == nullptr)
     Fail(215, "Versuch die Indexdatei "_cp + name + " ohne offene DBF Datei zu öffnen."_cp +
                   SetIndexLabel(name, order));
   {
     const OrderScope opening(order);
-    CloseIndexFile(CurrentArea, order);
+    CloseIndexFile(table::CurrentArea, order);
     OpenIndexFile(routine, name, order, cacheWanted, soundex, descending);
   }
   StoreKeys();
 }
 
 void SetOrder(int n) {
-  ErrorNr = 0;
-  if (CurrentWorkArea() == nullptr)
+  core::ErrorNr = 0;
+  if (table::CurrentWorkArea() == nullptr)
     Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet"_cp + OrderLabel(n));
   AreaIndexes& area = CurrentIndexes();
   if (area.Slots[1] == nullptr)
-    Fail(221, "Primärer Index nicht geöffnet. (DBF="_cp + TableFileName() + ")" + OrderLabel(n));
+    Fail(221, "Primärer Index nicht geöffnet. (DBF="_cp + table::TableFileName() + ")" + OrderLabel(n));
   if (OrderInUse() == n) return;
   if (n < 1 || n > kSlots)
-    Fail(220, "Unzulässige Indexdatei-Folge: SET_ORDER_TO. (DBF="_cp + TableFileName() + ")" +
+    Fail(220, "Unzulässige Indexdatei-Folge: SET_ORDER_TO. (DBF="_cp + table::TableFileName() + ")" +
                   OrderLabel(n));
   if (!area.OpeningOrder[static_cast<std::size_t>(n)])
-    Fail(221, "Indexdatei nicht geöffnet.. (DBF="_cp + TableFileName() + ")" + OrderLabel(n));
+    Fail(221, "Indexdatei nicht geöffnet.. (DBF="_cp + table::TableFileName() + ")" + OrderLabel(n));
 
   const bool wasAtEof = area.Slots[1]->AtEof;
   Detach(*area.Slots[1]);
@@ -232,17 +232,17 @@ void SetOrder(int n) {
   Detach(controlling);
   if (area.NodeCache) area.NodeCache->fill(Node{});
 
-  if (TableRecCount() == 0) {
+  if (table::TableRecCount() == 0) {
     StoreKeys();
     return;
   }
   if (wasAtEof) {
-    int32_t past = TableRecCount() + 1;
-    TableGoRecord(past);
+    int32_t past = table::TableRecCount() + 1;
+    table::TableGoRecord(past);
     LeaveOnTableError();
     FindLastRec();
     controlling.AtEof = true;
-    ParkOnScratch(CurrentArea, 1, controlling.CurrentNode->SelfNode);
+    ParkOnScratch(table::CurrentArea, 1, controlling.CurrentNode->SelfNode);
   } else {
     SyncToRecord();
   }
@@ -257,8 +257,8 @@ void StartIndexEngine() {
   ImmediateFlush = false;
   BuildProgress = nullptr;
   InstallHooks();
-  UnregisterShutdown(Shutdown);
-  RegisterShutdown(Shutdown);
+  core::UnregisterShutdown(Shutdown);
+  core::RegisterShutdown(Shutdown);
 }
 
 void Set_Index_To(int order, std::string_view name, KeyRoutine routine) {
@@ -272,7 +272,7 @@ void SET_ORDER_TO(int n) {
 uint8_t CurrentOrder() {
   uint8_t order = 0;
   Guarded([&] {
-    if (CurrentWorkArea() == nullptr)
+    if (table::CurrentWorkArea() == nullptr)
       Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [CurrentOrder]"_cp);
     order = OrderInUse();
   });
@@ -280,11 +280,11 @@ uint8_t CurrentOrder() {
 }
 
 void CloseAllIndexes(uint8_t wa) {
-  const bool halt = HaltOnError;
-  HaltOnError = false;
-  ErrorNr = 0;
+  const bool halt = core::HaltOnError;
+  core::HaltOnError = false;
+  core::ErrorNr = 0;
   for (int slot = 1; slot <= kSlots; ++slot) Guarded([&] { CloseIndexFile(wa, slot); });
-  HaltOnError = halt;
+  core::HaltOnError = halt;
 }
 
 void FIND(std::string_view text) {

@@ -148,9 +148,9 @@ void FindLeaf(const std::string& key, int order) {
 
 void InsertKey(const std::string& key, int order) {
   IndexDescriptor& d = Slot(order);
-  const int32_t recNo = TableRecNo();
+  const int32_t recNo = table::TableRecNo();
   d.Walk = 0;
-  if (TableRecCount() == 1) {
+  if (table::TableRecCount() == 1) {
     d.AtBof = d.AtEof = true;
     d.Header.FirstRecord = d.Header.LastRecord = d.Header.RecordCount = 1;
     HeaderChanged(order);
@@ -196,7 +196,7 @@ void DeleteCurrentNode(int order) {
   IndexDescriptor& d = *slot;
   const OrderScope scope(order);
   const Node D = Current(d);
-  if (TableRecCount() == 1) {
+  if (table::TableRecCount() == 1) {
     d.Header.FirstRecord = d.Header.LastRecord = 0;
     HeaderChanged(order);
   } else {
@@ -230,13 +230,13 @@ void AppendKeys() {
       d->Header.RecordCount += 1;
       d->HeaderDirty = true;
       InsertKey(key, slot);
-      if (ImmediateFlush) WriteHeader(CurrentArea, slot);
+      if (ImmediateFlush) WriteHeader(table::CurrentArea, slot);
     });
   }
 }
 
 void ReplaceKeys() {
-  const int32_t recNo = TableRecNo();
+  const int32_t recNo = table::TableRecNo();
   for (int slot = 1; slot <= kSlots; ++slot) {
     IndexDescriptor* d = SlotDescriptor(slot);
     if (d == nullptr) continue;
@@ -244,7 +244,7 @@ void ReplaceKeys() {
       const std::string key = ComputeKey(slot);
       CheckKeyLength(key, *d, " [REPLACE]");
       if (key == d->StoredKey) return;
-      if (TableRecCount() == 1) {
+      if (table::TableRecCount() == 1) {
         LoadNode(slot, 1);
         Current(*d).SetKey(key);
         d->StoredKey = key;

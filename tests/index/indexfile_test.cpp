@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/utils.h"
+#include "textui/textui.h"
 #include "indexhelpers.h"
 
 namespace {
@@ -52,63 +52,63 @@ TEST_F(IndexFileTest, ShouldMoveInTheOrderOfAHandBuiltTree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     qxtest::WriteFile("I.IND", BalancedIndex(c.keyLength, Sorted(c.key)));
-    USE("N", nullptr, 0);
+    table::USE("N", nullptr, 0);
     idx::Set_Index_To(1, std::string("I") + c.option, Field1);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
-    EXPECT_EQ(RecNo(), c.order.front()) << "opening slot 1 moves to the first key";
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    EXPECT_EQ(table::RecNo(), c.order.front()) << "opening slot 1 moves to the first key";
     EXPECT_EQ(Forward(), c.order);
     EXPECT_EQ(Backward(), Reversed(c.order));
-    GO(c.order[2]);
-    SKIP(1);
-    EXPECT_EQ(RecNo(), c.order[3]) << "GO finds the record's node";
+    table::GO(c.order[2]);
+    table::SKIP(1);
+    EXPECT_EQ(table::RecNo(), c.order[3]) << "GO finds the record's node";
     idx::FIND(c.find);
     EXPECT_TRUE(idx::FoundFlag);
-    EXPECT_EQ(RecNo(), c.found);
-    USE("", nullptr, 0);
+    EXPECT_EQ(table::RecNo(), c.found);
+    table::USE("", nullptr, 0);
   }
 }
 
 TEST_F(IndexFileTest, AnEmptyIndexOpensOnAnEmptyTable) {
   WriteNames({});
   qxtest::WriteFile("I.IND", BalancedIndex(5, {}));
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   idx::Set_Index_To(1, "I", Field1);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   const idx::IndexDescriptor& d = *idx::SlotDescriptor(1);
   EXPECT_EQ(d.CurrentNode->SelfNode, 1);
   EXPECT_EQ(d.CurrentNode->RecNo, 0);
-  EXPECT_TRUE(dEOF());
-  EXPECT_TRUE(dBOF());
-  GoTop();
+  EXPECT_TRUE(table::dEOF());
+  EXPECT_TRUE(table::dBOF());
+  table::GoTop();
   idx::FIND("A");
-  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_FALSE(idx::FoundFlag);
-  EXPECT_EQ(RecNo(), 0);
+  EXPECT_EQ(table::RecNo(), 0);
 }
 
 std::string Nothing() { return {}; }
-std::string Wide() { return FieldText(1); }
+std::string Wide() { return table::FieldText(1); }
 
 TEST_F(IndexFileTest, KeysOfLengthZeroAndHundredGiveRecordsOf21And121Bytes) {
   // Length 0: every key is equal, so the tree is a chain in record order.
   WriteNames({"A", "B", "C"});
   qxtest::WriteFile("I.IND", BalancedIndex(0, {{"", 1}, {"", 2}, {"", 3}}));
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   idx::Set_Index_To(1, "I", Nothing);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(Forward(), (std::vector<int32_t>{1, 2, 3}));
-  GO(2);
-  SKIP(1);
-  EXPECT_EQ(RecNo(), 3);
+  table::GO(2);
+  table::SKIP(1);
+  EXPECT_EQ(table::RecNo(), 3);
   EXPECT_EQ(qxtest::ReadFile("I.IND").size(), 4u * 21);
-  USE("", nullptr, 0);
+  table::USE("", nullptr, 0);
 
   const std::string a(100, 'a'), b(99, 'b'), z = std::string(99, 'a') + "b";
   WriteTable("W.DBF", {100}, {{b}, {a}, {z}});
   qxtest::WriteFile("W.IND", BalancedIndex(100, {{a, 2}, {z, 3}, {b + " ", 1}}));
-  USE("W", nullptr, 0);
+  table::USE("W", nullptr, 0);
   idx::Set_Index_To(1, "W", Wide);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 3, 1}));
   EXPECT_EQ(idx::SlotDescriptor(1)->NodeSize, 121);
 }
@@ -152,7 +152,7 @@ std::vector<Damage> DamageCases() {
 
 TEST_F(IndexFileTest, DamagedFilesAreRefusedAndNothingStaysOpen) {
   WriteNames(kNames);
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   const int descriptors = OpenDescriptors();
   for (const Damage& c : DamageCases()) {
     SCOPED_TRACE(c.name);
@@ -160,9 +160,9 @@ TEST_F(IndexFileTest, DamagedFilesAreRefusedAndNothingStaysOpen) {
     c.harm(bytes);
     qxtest::WriteFile("I.IND", bytes);
     idx::Set_Index_To(1, "I", Field1);
-    EXPECT_EQ(ErrorNr, c.error) << ErrorText;
-    EXPECT_EQ(ErrorText.substr(0, c.text.size()), c.text);
-    EXPECT_NE(ErrorText.find(plat::FullPath("I.IND")), std::string::npos) << ErrorText;
+    EXPECT_EQ(core::ErrorNr, c.error) << core::ErrorText;
+    EXPECT_EQ(core::ErrorText.substr(0, c.text.size()), c.text);
+    EXPECT_NE(core::ErrorText.find(plat::FullPath("I.IND")), std::string::npos) << core::ErrorText;
     EXPECT_EQ(idx::CurrentOrder(), 0);
     EXPECT_EQ(idx::CurrentIndexes().NodeCache, nullptr);
     EXPECT_EQ(idx::CurrentIndexes().ScratchNode, nullptr);
@@ -173,8 +173,8 @@ TEST_F(IndexFileTest, DamagedFilesAreRefusedAndNothingStaysOpen) {
   PutLong(bytes, 13, 6);
   qxtest::WriteFile("I.IND", bytes);
   idx::Set_Index_To(1, "I", Field1);
-  EXPECT_EQ(ErrorText, "Beschädigte Indexdatei. \r\nUnstimmigkeit beim Datensatz-Zählen zwischen "_cp +
-                           plat::FullPath("I.IND") + " und " + CurrentDbf());
+  EXPECT_EQ(core::ErrorText, "Beschädigte Indexdatei. \r\nUnstimmigkeit beim Datensatz-Zählen zwischen "_cp +
+                           plat::FullPath("I.IND") + " und " + table::CurrentDbf());
 }
 
 TEST_F(IndexFileTest, DamageMetWhileLeafingEndsTheWalkWithAnError) {
@@ -191,16 +191,16 @@ TEST_F(IndexFileTest, DamageMetWhileLeafingEndsTheWalkWithAnError) {
     std::string bytes = Ascending();
     c.harm(bytes);
     qxtest::WriteFile("I.IND", bytes);
-    USE("N", nullptr, 0);
+    table::USE("N", nullptr, 0);
     idx::Set_Index_To(1, "I", Field1);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
     const std::vector<int32_t> forward = Forward(50);
-    EXPECT_EQ(ErrorNr, c.error) << ErrorText;
+    EXPECT_EQ(core::ErrorNr, c.error) << core::ErrorText;
     EXPECT_LT(forward.size(), 7u);
     const std::vector<int32_t> backward = Backward(50);
-    EXPECT_EQ(ErrorNr, c.error) << ErrorText;
+    EXPECT_EQ(core::ErrorNr, c.error) << core::ErrorText;
     EXPECT_LT(backward.size(), 7u);
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
 }
 
@@ -209,7 +209,7 @@ void WriteNumbered(const std::string& index) {
   std::vector<std::string> names;
   Pairs sorted;
   for (int i = 1; i <= 300; ++i) {
-    const std::string name = IntStr(i, 5);
+    const std::string name = textui::IntStr(i, 5);
     names.push_back(name);
     sorted.emplace_back(name, i);
   }
@@ -219,17 +219,17 @@ void WriteNumbered(const std::string& index) {
 
 uint64_t ReadsToLoad(int order, int32_t node) {
   return CallsDuring(plat::FileOp::Read, [&] {
-    EXPECT_TRUE(idx::Guarded([&] { idx::LoadNode(order, node); })) << ErrorText;
+    EXPECT_TRUE(idx::Guarded([&] { idx::LoadNode(order, node); })) << core::ErrorText;
   });
 }
 
 TEST_F(IndexFileTest, TheControllingIndexReadsNodesUpTo256OnceThroughItsCache) {
   WriteNumbered("A.IND");
   qxtest::WriteFile("B.IND", qxtest::ReadFile("A.IND"));
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   idx::Set_Index_To(1, "A", Field1);
   idx::Set_Index_To(2, "B", Field1);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(ReadsToLoad(1, 3), 1u);
   EXPECT_EQ(ReadsToLoad(1, 3), 0u);
   EXPECT_EQ(ReadsToLoad(1, 256), 1u);
@@ -239,13 +239,13 @@ TEST_F(IndexFileTest, TheControllingIndexReadsNodesUpTo256OnceThroughItsCache) {
   EXPECT_EQ(ReadsToLoad(2, 3), 1u) << "other slots have no cache";
   EXPECT_EQ(ReadsToLoad(2, 3), 1u);
   idx::SET_ORDER_TO(2);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(ReadsToLoad(1, 3), 1u) << "the cache held the other index's nodes";
   EXPECT_EQ(ReadsToLoad(1, 3), 0u);
 
-  idx::CloseAllIndexes(CurrentArea);
+  idx::CloseAllIndexes(table::CurrentArea);
   idx::Set_Index_To(1, "A NOCACHE", Field1);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   EXPECT_EQ(idx::CurrentIndexes().NodeCache, nullptr);
   EXPECT_EQ(ReadsToLoad(1, 3), 1u);
   EXPECT_EQ(ReadsToLoad(1, 3), 1u);
@@ -256,20 +256,20 @@ TEST_F(IndexFileTest, EveryNodeWriteRewritesTheHeaderAtClose) {
   std::string bytes = Ascending();
   bytes[17] = 'x';  // reserved bytes are not read, and written as zero
   qxtest::WriteFile("I.IND", bytes);
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   idx::Set_Index_To(1, "I", Field1);
-  ASSERT_EQ(ErrorNr, 0) << ErrorText;
-  USE("", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::USE("", nullptr, 0);
   EXPECT_EQ(qxtest::ReadFile("I.IND"), bytes) << "nothing changed, nothing written";
 
-  USE("N", nullptr, 0);
+  table::USE("N", nullptr, 0);
   idx::Set_Index_To(1, "I", Field1);
   ASSERT_TRUE(idx::Guarded([] {
     idx::LoadNode(1, 4);
     idx::WriteCurrentNode(1);
   }));
   EXPECT_EQ(GetLong(qxtest::ReadFile("I.IND"), 13), -1) << "open with unsaved changes";
-  USE("", nullptr, 0);
+  table::USE("", nullptr, 0);
   bytes[17] = 0;
   EXPECT_EQ(qxtest::ReadFile("I.IND"), bytes);
 }
@@ -316,18 +316,18 @@ TEST_F(IndexFileTest, NodeAndOpenFailuresNameTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qxtest::WriteFile("I.IND", Ascending());
-    USE("N", nullptr, 0);
+    table::USE("N", nullptr, 0);
     idx::Set_Index_To(1, "I NOCACHE", Field1);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
     idx::Guarded(c.act);
     plat::ClearFaults();
     idx::ImmediateFlush = false;
-    EXPECT_EQ(ErrorNr, c.error) << ErrorText;
-    EXPECT_EQ(ErrorText.substr(0, c.text.size()), c.text);
+    EXPECT_EQ(core::ErrorNr, c.error) << core::ErrorText;
+    EXPECT_EQ(core::ErrorText.substr(0, c.text.size()), c.text);
     if (c.text.back() == ' ') {
-      EXPECT_EQ(ErrorText.substr(c.text.size()), c.error == 2 ? missing : file);
+      EXPECT_EQ(core::ErrorText.substr(c.text.size()), c.error == 2 ? missing : file);
     }
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/country.h"
 #include "core/errors.h"
 #include "index/engine.h"
@@ -32,17 +33,10 @@ class IndexTest : public qxtest::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    HaltOnError = false;
-    ErrorNr = 0;
-    DateFormat = 0;
-    CountryCode = 0;
-    HideDeleted = false;
-    CurrentArea = 1;
-    StartTableEngine();
-    idx::StartIndexEngine();
+    core::HaltOnError = false;
   }
   void TearDown() override {
-    CloseDatabases();
+    table::CloseDatabases();
     TempDirTest::TearDown();
   }
 };
@@ -76,8 +70,8 @@ inline void WriteNames(const std::vector<std::string>& names, int width = 5,
 }
 
 // Key routines over the fields of the current record.
-inline std::string Field1() { return FieldText(1); }
-inline std::string Field2() { return FieldText(2); }
+inline std::string Field1() { return table::FieldText(1); }
+inline std::string Field2() { return table::FieldText(2); }
 
 // ---- Index file bytes -----------------------------------------------------------
 
@@ -87,14 +81,8 @@ struct NodeSpec {
   int keyLengthByte = -1;  // -1: the file's key length
 };
 
-inline void PutLong(std::string& s, std::size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-inline int32_t GetLong(const std::string& s, std::size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
+inline void PutLong(std::string& s, std::size_t at, int32_t v) { core::PutU32(&s[at], static_cast<uint32_t>(v)); }
+inline int32_t GetLong(const std::string& s, std::size_t at) { return static_cast<int32_t>(core::GetU32(&s[at])); }
 
 // Header and nodes, node k at record k (nodes[k - 1]).
 inline std::string IndexBytes(int keyLength, int32_t first, int32_t last, int32_t count,
@@ -280,10 +268,10 @@ inline int OpenDescriptors() {
 // The records met by GoTop and SKIP(1) until the end (at most `limit`).
 inline std::vector<int32_t> Forward(int limit = 100000) {
   std::vector<int32_t> r;
-  GoTop();
-  while (ErrorNr == 0 && !dEOF() && static_cast<int>(r.size()) < limit) {
-    r.push_back(RecNo());
-    SKIP(1);
+  table::GoTop();
+  while (core::ErrorNr == 0 && !table::dEOF() && static_cast<int>(r.size()) < limit) {
+    r.push_back(table::RecNo());
+    table::SKIP(1);
   }
   return r;
 }
@@ -291,11 +279,11 @@ inline std::vector<int32_t> Forward(int limit = 100000) {
 // The records met by GoBottom and SKIP(-1) until the beginning.
 inline std::vector<int32_t> Backward(int limit = 100000) {
   std::vector<int32_t> r;
-  GoBottom();
-  while (ErrorNr == 0 && !dEOF() && static_cast<int>(r.size()) < limit) {
-    r.push_back(RecNo());
-    SKIP(-1);
-    if (dBOF()) break;
+  table::GoBottom();
+  while (core::ErrorNr == 0 && !table::dEOF() && static_cast<int>(r.size()) < limit) {
+    r.push_back(table::RecNo());
+    table::SKIP(-1);
+    if (table::dBOF()) break;
   }
   return r;
 }

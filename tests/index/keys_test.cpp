@@ -33,13 +33,13 @@ TEST(IndexKeys, UmlautsFoldOnlyForGermanyAndKeepTheLength) {
       {"Straße"_cp, "strass"},       {"ÄÖÜäöüß"_cp, "aeoeuea"},      {"", ""},
       {"Maße 1"_cp, "masse "},
   };
-  CountryCode = 5;
+  core::CountryCode = 5;
   for (const auto& c : german) EXPECT_EQ(idx::FoldUmlauts(c.in), c.out) << "[" << c.in << "]";
   for (const int code : {0, 1, 4, 6}) {
-    CountryCode = static_cast<uint8_t>(code);
+    core::CountryCode = static_cast<uint8_t>(code);
     EXPECT_EQ(idx::FoldUmlauts("Ärger"_cp), "Ärger"_cp) << code;
   }
-  CountryCode = 0;
+  core::CountryCode = 0;
 }
 
 }  // namespace

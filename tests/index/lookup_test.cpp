@@ -17,16 +17,16 @@ const Pairs kStored = {{"ABEL ", 6}, {"BACH ", 4}, {"KOCH ", 5}, {"MAIER", 7},
                        {"MAIER", 3}, {"MAYER", 2}, {"ZORN ", 1}};
 
 std::set<int> gRejected;
-bool Filter() { return gRejected.count(RecNo()) == 0; }
+bool Filter() { return gRejected.count(table::RecNo()) == 0; }
 
 class LookupTest : public IndexTest {
  protected:
   void Open(const std::set<int>& deleted = {}, const Pairs& stored = kStored) {
     WriteNames(kNames, 5, deleted);
     qxtest::WriteFile("I.IND", BalancedIndex(5, stored, 7));
-    USE("N", nullptr, 0);
+    table::USE("N", nullptr, 0);
     idx::Set_Index_To(1, "I", Field1);
-    ASSERT_EQ(ErrorNr, 0) << ErrorText;
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
   }
 };
 
@@ -55,39 +55,39 @@ TEST_F(LookupTest, FindLandsOnTheFirstVisibleKeyThatBeginsWithTheText) {
     SCOPED_TRACE(std::string(c.text) + " deleted " + std::to_string(c.deleted.size()) + " rejected " +
                  std::to_string(c.rejected.size()));
     Open(c.deleted);
-    HideDeleted = !c.deleted.empty();
+    table::HideDeleted = !c.deleted.empty();
     gRejected = c.rejected;
-    if (!c.rejected.empty()) Set_Filter_To(Filter);
+    if (!c.rejected.empty()) table::Set_Filter_To(Filter);
     idx::FIND(c.text);
-    EXPECT_EQ(ErrorNr, 0) << ErrorText;
+    EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
     EXPECT_EQ(idx::FoundFlag, c.found);
-    EXPECT_EQ(RecNo(), c.recNo);
-    EXPECT_EQ(dEOF(), c.recNo == 8);
+    EXPECT_EQ(table::RecNo(), c.recNo);
+    EXPECT_EQ(table::dEOF(), c.recNo == 8);
     if (!c.found) {
       EXPECT_EQ(idx::SlotDescriptor(1)->CurrentNode->SelfNode, idx::kScratchNode);
-      SKIP(-1);
-      EXPECT_EQ(RecNo(), 1) << "back from the end to the last key";
+      table::SKIP(-1);
+      EXPECT_EQ(table::RecNo(), 1) << "back from the end to the last key";
     }
-    USE("", nullptr, 0);
+    table::USE("", nullptr, 0);
   }
 }
 
 TEST_F(LookupTest, FindOfNothingOrWithoutAnIndexChangesNothing) {
   Open();
-  GO(5);
+  table::GO(5);
   idx::FIND("");
-  EXPECT_EQ(ErrorNr, 0);
+  EXPECT_EQ(core::ErrorNr, 0);
   EXPECT_FALSE(idx::FoundFlag);
-  EXPECT_EQ(RecNo(), 5);
+  EXPECT_EQ(table::RecNo(), 5);
   idx::Set_Index_To(1, "", Field1);
   idx::FIND("MA");
-  EXPECT_EQ(ErrorNr, 221);
-  EXPECT_EQ(ErrorText, "Indexdatei nicht geöffnet. beim Suchen von \"MA\" in "_cp + CurrentDbf() + " [FIND]");
-  EXPECT_EQ(RecNo(), 5);
-  USE("", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 221);
+  EXPECT_EQ(core::ErrorText, "Indexdatei nicht geöffnet. beim Suchen von \"MA\" in "_cp + table::CurrentDbf() + " [FIND]");
+  EXPECT_EQ(table::RecNo(), 5);
+  table::USE("", nullptr, 0);
   idx::FIND("MA");
-  EXPECT_EQ(ErrorNr, 215);
-  EXPECT_EQ(ErrorText, "[FIND]");
+  EXPECT_EQ(core::ErrorNr, 215);
+  EXPECT_EQ(core::ErrorText, "[FIND]");
 }
 
 TEST_F(LookupTest, LeafingInIndexOrderPassesOverHiddenRecords) {
@@ -106,45 +106,45 @@ TEST_F(LookupTest, LeafingInIndexOrderPassesOverHiddenRecords) {
       {"skip", 1, 4, false, false},    {"go", 3, 3, false, false},     {"skip", -1, 7, false, false},
   };
   Open({6, 1});
-  HideDeleted = true;
+  table::HideDeleted = true;
   int i = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE("step " + std::to_string(++i) + " " + s.op + " " + std::to_string(s.arg));
     const std::string op = s.op;
-    if (op == "top") GoTop();
-    if (op == "bottom") GoBottom();
-    if (op == "skip") SKIP(s.arg);
-    if (op == "go") GO(s.arg);
-    EXPECT_EQ(ErrorNr, s.error) << ErrorText;
-    EXPECT_EQ(RecNo(), s.recNo);
-    EXPECT_EQ(dEOF(), s.eof);
-    EXPECT_EQ(dBOF(), s.bof);
+    if (op == "top") table::GoTop();
+    if (op == "bottom") table::GoBottom();
+    if (op == "skip") table::SKIP(s.arg);
+    if (op == "go") table::GO(s.arg);
+    EXPECT_EQ(core::ErrorNr, s.error) << core::ErrorText;
+    EXPECT_EQ(table::RecNo(), s.recNo);
+    EXPECT_EQ(table::dEOF(), s.eof);
+    EXPECT_EQ(table::dBOF(), s.bof);
   }
 }
 
 TEST_F(LookupTest, GoFindsTheRecordAmongEqualKeysOrSaysWhatIsMissing) {
   Open();
-  GO(3);
-  SKIP(1);
-  EXPECT_EQ(RecNo(), 2);
-  GO(7);
-  SKIP(1);
-  EXPECT_EQ(RecNo(), 3);
-  USE("", nullptr, 0);
+  table::GO(3);
+  table::SKIP(1);
+  EXPECT_EQ(table::RecNo(), 2);
+  table::GO(7);
+  table::SKIP(1);
+  EXPECT_EQ(table::RecNo(), 3);
+  table::USE("", nullptr, 0);
 
   Pairs withoutThree = kStored, withoutOne = kStored;
   withoutThree.erase(withoutThree.begin() + 4);
   withoutOne.pop_back();
   const std::string name = plat::FullPath("I.IND");
   Open({}, withoutThree);
-  GO(3);
-  EXPECT_EQ(ErrorNr, 212);
-  EXPECT_EQ(ErrorText, "Datensatz mit Schlüssel: \"MAIER\" nicht in Indexdatei: "_cp + name + ". [GO]");
-  USE("", nullptr, 0);
+  table::GO(3);
+  EXPECT_EQ(core::ErrorNr, 212);
+  EXPECT_EQ(core::ErrorText, "Datensatz mit Schlüssel: \"MAIER\" nicht in Indexdatei: "_cp + name + ". [GO]");
+  table::USE("", nullptr, 0);
   Open({}, withoutOne);
-  GO(1);
-  EXPECT_EQ(ErrorNr, 212);
-  EXPECT_EQ(ErrorText, "Schlüssel: \"ZORN\" nicht in Indexdatei: "_cp + name + ". [GO]");
+  table::GO(1);
+  EXPECT_EQ(core::ErrorNr, 212);
+  EXPECT_EQ(core::ErrorText, "Schlüssel: \"ZORN\" nicht in Indexdatei: "_cp + name + ". [GO]");
 }
 
 }  // namespace

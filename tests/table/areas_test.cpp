@@ -196,6 +196,7 @@ TEST_F(AreasTest, ShouldCallTheMemoAndIndexHooksWhenPresent) {
   EXPECT_EQ(opened, plat::FullPath("M"));
   table::IndexClose = [] { ++indexCloses; };
   table::HasIndex = [] { return true; };
+  table::IndexPresent = false;
   table::CloseArea();  // the index engine is not present: IndexClose is not called
   EXPECT_EQ(indexCloses, 0);
   EXPECT_EQ(closes, 1);
