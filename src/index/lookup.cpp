@@ -152,16 +152,19 @@ void FindKey(std::string_view text) {
   if (!FoundFlag) ParkAtEof();
 }
 
+namespace {
+
 // The first and the last key are the ends of the low and the high links
 // from the root (searching for L bytes 0 or 255 arrives at the same node).
-int32_t FindFirstRec() {
-  IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. [GoTop/FindFirstRec]"_cp);
+int32_t FindEnd(bool last) {
+  IndexDescriptor& d = OrderDescriptor(last ? "Indexdatei nicht geöffnet. [GoBottom/FindLastRec]"_cp
+                                            : "Indexdatei nicht geöffnet. [GoTop/FindFirstRec]"_cp);
   const int order = CurrentOrderSlot;
   WalkBound bound(d);
   LoadNode(order, 1);
-  while (Current(d).LowChild != 0) {
+  while ((last ? Current(d).HighChild : Current(d).LowChild) != 0) {
     bound.Step();
-    LoadChild(order, false);
+    LoadChild(order, last);
   }
   FoundFlag = false;
   d.AtBof = d.Header.FirstRecord == 0;
@@ -170,21 +173,10 @@ int32_t FindFirstRec() {
   return Current(d).RecNo;
 }
 
-int32_t FindLastRec() {
-  IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. [GoBottom/FindLastRec]"_cp);
-  const int order = CurrentOrderSlot;
-  WalkBound bound(d);
-  LoadNode(order, 1);
-  while (Current(d).HighChild != 0) {
-    bound.Step();
-    LoadChild(order, true);
-  }
-  FoundFlag = false;
-  d.AtBof = d.Header.FirstRecord == 0;
-  d.AtEof = d.Header.LastRecord == 0;
-  d.Walk = 0;
-  return Current(d).RecNo;
-}
+}  // namespace
+
+int32_t FindFirstRec() { return FindEnd(false); }
+int32_t FindLastRec() { return FindEnd(true); }
 
 int32_t NextKey() {
   IndexDescriptor& d = OrderDescriptor("Indexdatei nicht geöffnet. [SKIP]"_cp);

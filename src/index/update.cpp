@@ -121,14 +121,19 @@ void RemoveWithTwoChildren(IndexDescriptor& d, int order, const Node& X) {
   FreeNode(d, S.SelfNode, "1760");
 }
 
-// A change that stops half-way leaves the index refused until it is rebuilt.
+// Runs `change` for every open index of the current area; a change that
+// stops half-way leaves that index refused until it is rebuilt.
 template <class F>
-void Maintain(IndexDescriptor& d, F&& change) {
-  try {
-    change();
-  } catch (const Abandon&) {
-    d.Broken = true;
-    throw;
+void ChangeEachIndex(F&& change) {
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    IndexDescriptor* d = SlotDescriptor(slot);
+    if (d == nullptr) continue;
+    try {
+      change(slot, *d);
+    } catch (const Abandon&) {
+      d->Broken = true;
+      throw;
+    }
   }
 }
 
@@ -221,50 +226,42 @@ void DeleteCurrentNode(int order) {
 }
 
 void AppendKeys() {
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    IndexDescriptor* d = SlotDescriptor(slot);
-    if (d == nullptr) continue;
-    Maintain(*d, [&] {
-      const std::string key = ComputeKey(slot);
-      CheckKeyLength(key, *d, "");
-      d->Header.RecordCount += 1;
-      d->HeaderDirty = true;
-      InsertKey(key, slot);
-      if (ImmediateFlush) WriteHeader(table::CurrentArea, slot);
-    });
-  }
+  ChangeEachIndex([](int slot, IndexDescriptor& d) {
+    const std::string key = ComputeKey(slot);
+    CheckKeyLength(key, d, "");
+    d.Header.RecordCount += 1;
+    d.HeaderDirty = true;
+    InsertKey(key, slot);
+    if (ImmediateFlush) WriteHeader(table::CurrentArea, slot);
+  });
 }
 
 void ReplaceKeys() {
   const int32_t recNo = table::TableRecNo();
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    IndexDescriptor* d = SlotDescriptor(slot);
-    if (d == nullptr) continue;
-    Maintain(*d, [&] {
-      const std::string key = ComputeKey(slot);
-      CheckKeyLength(key, *d, " [REPLACE]");
-      if (key == d->StoredKey) return;
-      if (table::TableRecCount() == 1) {
-        LoadNode(slot, 1);
-        Current(*d).SetKey(key);
-        d->StoredKey = key;
-        WriteCurrentNode(slot);
-        return;
-      }
-      const OrderScope scope(slot);
-      const std::string missing = "Gespeicherter Schlüssel "_cp + d->StoredKey + " nicht gefunden. " +
-                                  d->FileName + " [REPLACE]";
-      if (!SeekKey(d->StoredKey)) Fail(254, missing);
-      while (Current(*d).RecNo != recNo) {
-        const int32_t before = Current(*d).SelfNode;
-        NextKey();
-        if (Current(*d).SelfNode == before || Current(*d).key() != d->StoredKey) break;
-      }
-      if (Current(*d).RecNo != recNo) Fail(254, missing);
-      DeleteCurrentNode(slot);
-      InsertKey(key, slot);
-    });
-  }
+  ChangeEachIndex([recNo](int slot, IndexDescriptor& d) {
+    const std::string key = ComputeKey(slot);
+    CheckKeyLength(key, d, " [REPLACE]");
+    if (key == d.StoredKey) return;
+    if (table::TableRecCount() == 1) {
+      LoadNode(slot, 1);
+      Current(d).SetKey(key);
+      d.StoredKey = key;
+      WriteCurrentNode(slot);
+      return;
+    }
+    const OrderScope scope(slot);
+    const std::string missing = "Gespeicherter Schlüssel "_cp + d.StoredKey + " nicht gefunden. " +
+                                d.FileName + " [REPLACE]";
+    if (!SeekKey(d.StoredKey)) Fail(254, missing);
+    while (Current(d).RecNo != recNo) {
+      const int32_t before = Current(d).SelfNode;
+      NextKey();
+      if (Current(d).SelfNode == before || Current(d).key() != d.StoredKey) break;
+    }
+    if (Current(d).RecNo != recNo) Fail(254, missing);
+    DeleteCurrentNode(slot);
+    InsertKey(key, slot);
+  });
 }
 
 }  // namespace idx
