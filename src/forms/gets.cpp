@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "table/fieldrecord.h"
+#include "table/search.h"
 
 namespace forms {
 
@@ -179,6 +180,8 @@ void EnsureStarted() {
 }  // namespace
 
 void StartGets() {
+  // The table search tells the key that ended it (Esc) through SGLastKey.
+  table::SearchLastKey = [](uint8_t key) { SGLastKey = key; };
   gStarted = true;
   textui::ClearAllGetLevels = ClearAll;
   for (Level& l : Levels()) {

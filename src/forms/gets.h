@@ -70,8 +70,9 @@ extern MemoEditProcType MemoEditProc;
 
 // Start-up of the GET table: empties every level, makes level 1 current,
 // clears the form results (readgets.h) and MemoEditProc, and installs the
-// "forget every level" step in the forms utilities' shutdown. SayGet runs
-// it on first use when the program has not.
+// "forget every level" step in the forms utilities' shutdown and the table
+// search's last-key hook (SGLastKey). SayGet runs it on first use when the
+// program has not.
 void StartGets();
 
 // Declares a GET on the current level at window position (x, y) (row first,

@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "table/internal.h"
+#include "table/search.h"
 #include "table/table.h"
 
 namespace table {
@@ -94,6 +95,9 @@ void ClearHooks() {
   IndexKeyRoutine = nullptr;
   IndexAscending = IndexSoundCode = nullptr;
   IndexFoundFlag = nullptr;
+  SearchHook = nullptr;
+  SearchStop = false;
+  SearchLastKey = nullptr;
 }
 constexpr uint8_t kActivityChars[4] = {16, 31, 17, 30};
 

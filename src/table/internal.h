@@ -23,6 +23,8 @@ bool Hidden(const WorkArea& area);
 uint32_t ElementSize(const FieldDesc& f);
 // Datenbank "file name"
 std::string Datenbank(const WorkArea& area);
+// File offset of the first byte of record recNo (counted from 1).
+uint32_t RecordPosition(const WorkArea& area, int32_t recNo);
 
 }  // namespace detail
 

@@ -18,13 +18,9 @@
 namespace table {
 
 using detail::ElementSize;
+using detail::RecordPosition;
 
 namespace {
-
-uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
-  return static_cast<uint32_t>(a.HeaderLength) +
-         static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
-}
 
 // The part of `s` from 1-based `index`, `count` long, clipped to the text.
 std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
@@ -123,7 +119,12 @@ uint32_t ElementSize(const FieldDesc& f) {
 
 std::string Datenbank(const WorkArea& a) { return "Datenbank \"" + a.FileName + "\""; }
 
-}  // namespace table_detail
+uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
+  return static_cast<uint32_t>(a.HeaderLength) +
+         static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
+}
+
+}  // namespace detail
 
 void GetDbfRecord(WorkArea& a, int32_t recNo) {
   if (recNo > a.RecordCount || recNo < 1) {

@@ -37,7 +37,7 @@ bool NoTableOpen(std::string_view operation);
 
 // Start-up: empties the 30 areas, makes area 1 current, switches off flush,
 // hiding of deleted records and activity, puts the indicator at column 80
-// row 1, empties every hook (index, memo, progress) and registers
+// row 1, empties every hook (index, memo, progress, search) and registers
 // CloseDatabases as a shutdown step.
 void StartTableEngine();
 
