@@ -1,11 +1,19 @@
 // Table engine benchmarks on a table of the model table's shape (14 text
 // fields, 3 memo fields, 299 bytes a record): appending, walking, random GO,
-// Replace and Pack. Every benchmark runs in its own scratch folder on the
+// Replace, Pack and the text search (against a plain scan of the same file
+// and, when the sqlite3 program is there, SQLite's LIKE over the same rows). Every benchmark runs in its own scratch folder on the
 // headless back end with the error halt off, as the program runs after its
 // start-up. Times are wall-clock: the file work is what is measured.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +32,7 @@
 #include "table/dbf.h"
 #include "app/model.h"
 #include "table/fieldrecord.h"
+#include "table/search.h"
 #include "table/table.h"
 
 namespace {
@@ -312,6 +321,173 @@ void BM_Pack(benchmark::State& state) {
   SetTableCounters(state, kBigTable);
 }
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Search -----------------------------------------------------------------------
+
+// The texts searched: one no record holds (the whole file is scanned) and
+// one that every odd-numbered model holds in its designation.
+constexpr const char* kMissingText = "Zahnradbahn";
+constexpr const char* kFrequentText = "dampflok";
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The floor: one pass over the table file in 64 KiB reads, each byte folded
+// to upper case and compared with the first letter of the text; seconds
+// (the count keeps the loop honest).
+double ScanFloorPass(const std::string& file, const char* text, int64_t& matches) {
+  std::vector<unsigned char> buf(64 * 1024);
+  unsigned char first = static_cast<unsigned char>(text[0]);
+  if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  matches = 0;
+  for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+    for (ssize_t i = 0; i < n; ++i) {
+      unsigned char c = buf[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+      matches += c == first;
+    }
+  ::close(fd);
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+bool HaveSqlite() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
+
+std::string RunAndRead(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// An SQLite database beside the template table with the same n rows (the
+// same values FillRecord gives), built once per run.
+std::string SqliteTable(int32_t n) {
+  static std::map<int32_t, std::string> made;
+  if (auto it = made.find(n); it != made.end()) return it->second;
+  const std::string base = TemplateTables().Get(n, 0);
+  if (base.empty()) return {};
+  const std::string db = base + ".sqlite";
+  const std::string sql =
+      "CREATE TABLE m(modellnr TEXT, kennung TEXT, archiviert TEXT, bez TEXT, baujahr TEXT, "
+      "antrieb TEXT, leistung TEXT, getriebe TEXT, mass TEXT, laenge TEXT, breite TEXT, farbe TEXT, "
+      "hersteller TEXT, katnr TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+      std::to_string(n) +
+      ") INSERT INTO m SELECT i, i * 7 % 100000, '22.12.2026', "
+      "CASE WHEN i % 2 = 1 THEN 'Dampflok BR 01' ELSE 'Kranwagen' END, '1936', 'Elektro, 12 V', "
+      "'2240 PS', 'Schnecke', '1:87', '27,4 cm', '3,6 cm', 'schwarz/rot', 'Märklin', "
+      "30000 + i % 5000 FROM c;";
+  RunAndRead("rm -f '" + db + "'; sqlite3 '" + db + "' \"" + sql + "\"");
+  made[n] = db;
+  return db;
+}
+
+// SQLite's time for LIKE '%text%' over every text column, counting the rows
+// (its own ".timer", so process start and opening are left out); best of
+// three, in seconds, or 0 when sqlite3 is missing or failed.
+double SqliteLikeSeconds(int32_t n, const char* text, int64_t& rows) {
+  if (!HaveSqlite()) return 0;
+  const std::string db = SqliteTable(n);
+  if (db.empty()) return 0;
+  std::string where;
+  for (const char* column : {"modellnr", "kennung", "archiviert", "bez", "baujahr", "antrieb", "leistung",
+                             "getriebe", "mass", "laenge", "breite", "farbe", "hersteller", "katnr"}) {
+    if (!where.empty()) where += " OR ";
+    where += std::string(column) + " LIKE '%" + text + "%'";
+  }
+  // The timer reports only for commands read from standard input.
+  const std::string script = db + ".sql";
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fprintf(f, ".timer on\nSELECT count(*) FROM m WHERE %s;\n", where.c_str());
+    std::fclose(f);
+  }
+  double best = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::string out = RunAndRead("sqlite3 '" + db + "' < '" + script + "'");
+    const auto at = out.find("real ");
+    if (at == std::string::npos) return 0;
+    rows = std::atoll(out.c_str());
+    const double t = std::atof(out.c_str() + at + 5);
+    best = pass == 0 ? t : std::min(best, t);
+  }
+  return best;
+}
+
+int32_t gHits = 0;
+void CountHitAndGoOn() {
+  ++gHits;
+  table::SearchStop = false;
+}
+
+// One search from the top; false when it found other records than expected.
+bool SearchOnce(const char* text, bool frequent, int32_t n) {
+  gHits = 0;
+  uint8_t field = 0;
+  table::Search(text, field, true);
+  return core::ErrorNr == 0 && field == 0 && gHits == (frequent ? (n + 1) / 2 : 0);
+}
+
+// range(0) records; range(1) 0: a text no record holds, 1: a text in every
+// second record, each hit confirmed by a hook that searches on (as the
+// catalogue's global search does when the user answers "j" every time).
+// x_floor: the search's time over the scan floor's, both the best of nine
+// passes taken in turn (so that the load of the machine hits both alike);
+// x_sqlite: the search's best over SQLite's best of three.
+void BM_Search(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const bool frequent = state.range(1) != 0;
+  const char* text = frequent ? kFrequentText : kMissingText;
+  const std::string base = TemplateTables().Get(n, 0);
+  if (base.empty()) {
+    state.SkipWithError("building the template table failed");
+    return;
+  }
+  ModelLike rec{};
+  core::ErrorNr = 0;
+  table::USE(base, &rec, sizeof rec);
+  if (Failed(state, "USE")) return;
+  table::SetSearchHook(frequent ? CountHitAndGoOn : nullptr);
+  for (auto _ : state) {
+    if (!SearchOnce(text, frequent, n)) {
+      state.SkipWithError(("Search found the wrong records: " + core::ErrorText).c_str());
+      break;
+    }
+  }
+  double bestSearch = 1e9, bestFloor = 1e9;
+  int64_t matches = 0, rows = 0;
+  for (int pass = 0; pass < 9; ++pass) {
+    bestFloor = std::min(bestFloor, ScanFloorPass(base + ".DBF", text, matches));
+    const auto start = std::chrono::steady_clock::now();
+    SearchOnce(text, frequent, n);
+    bestSearch = std::min(bestSearch, Seconds(std::chrono::steady_clock::now() - start));
+  }
+  table::SetSearchHook(nullptr);
+  table::CloseArea();
+  SetTableCounters(state, n);
+  state.counters["hits"] = frequent ? (n + 1) / 2 : 0;
+  state.counters["floor_ms"] = bestFloor * 1000;
+  state.counters["x_floor"] = bestSearch / bestFloor;
+  const double sqlite = SqliteLikeSeconds(n, text, rows);
+  if (sqlite > 0 && rows == (frequent ? (n + 1) / 2 : 0)) {
+    state.counters["sqlite_ms"] = sqlite * 1000;
+    state.counters["x_sqlite"] = bestSearch / sqlite;
+  }
+}
+BENCHMARK(BM_Search)
+    ->ArgNames({"records", "frequent"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -14,7 +14,13 @@ namespace detail {
 // IndexPresent and HasIndex for the current area.
 bool Indexed();
 // GetDbfRecord, then RecordToFields; false (error raised) when the read failed.
-bool ReadAt(WorkArea& area, int32_t recNo);
+// With `bytes` (the record as the caller has just read it from the file)
+// the record buffer is filled from them instead of reading the file again.
+bool ReadAt(WorkArea& area, int32_t recNo, const uint8_t* bytes = nullptr);
+// GetDbfRecord with the record's bytes in hand: the same steps, no file access.
+void TakeRecord(WorkArea& area, int32_t recNo, const uint8_t* bytes);
+// GO(recNo), the record's bytes given as for ReadAt.
+void GoToRecord(int32_t recNo, const uint8_t* bytes);
 // Blank field record, RecordNo = RecordCount + 1, AtEof on, index synchronised.
 void PastEnd(WorkArea& area, bool indexed);
 // The visibility test on the record in the buffers.

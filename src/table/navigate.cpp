@@ -12,9 +12,12 @@ namespace detail {
 
 bool Indexed() { return IndexPresent && HasIndex && HasIndex(); }
 
-bool ReadAt(WorkArea& a, int32_t recNo) {
+bool ReadAt(WorkArea& a, int32_t recNo, const uint8_t* bytes) {
   core::ErrorNr = 0;
-  GetDbfRecord(a, recNo);
+  if (bytes)
+    TakeRecord(a, recNo, bytes);
+  else
+    GetDbfRecord(a, recNo);
   if (core::ErrorNr != 0) return false;
   RecordToFields();
   return true;
@@ -170,7 +173,9 @@ void SKIP(int32_t n) {
   if (indexed) Call(IndexRememberKeys);
 }
 
-void GO(int32_t recNo) {
+void GO(int32_t recNo) { detail::GoToRecord(recNo, nullptr); }
+
+void detail::GoToRecord(int32_t recNo, const uint8_t* bytes) {
   core::ErrorNr = 0;
   if (NoTableOpen("GO()")) return;
   WorkArea& a = *CurrentWorkArea();
@@ -188,7 +193,7 @@ void GO(int32_t recNo) {
     return;
   }
   const bool indexed = Indexed();
-  if (ReadAt(a, recNo) && indexed) {
+  if (ReadAt(a, recNo, bytes) && indexed) {
     Call(IndexSync);
     Call(IndexRememberKeys);
   }

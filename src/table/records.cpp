@@ -126,15 +126,32 @@ uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
 
 }  // namespace detail
 
-void GetDbfRecord(WorkArea& a, int32_t recNo) {
+namespace {
+
+// What every record read does before the bytes arrive; false (212 raised)
+// for a number outside the table.
+bool StartRead(WorkArea& a, int32_t recNo) {
   if (recNo > a.RecordCount || recNo < 1) {
     core::RaiseError(212, "Ungültige Datensatznr. = "_cp + std::to_string(recNo).substr(0, 6) + " (" +
                         a.FileName + ")  [GetDbfRecord]");
-    return;
+    return false;
   }
   ActivityStep();
   if (ReadProgress) ReadProgress();
   a.AtEof = a.AtBof = false;
+  return true;
+}
+
+}  // namespace
+
+void detail::TakeRecord(WorkArea& a, int32_t recNo, const uint8_t* bytes) {
+  if (!StartRead(a, recNo)) return;
+  std::memcpy(a.RecordBuffer, bytes, a.RecordLength);
+  a.RecordNo = recNo;
+}
+
+void GetDbfRecord(WorkArea& a, int32_t recNo) {
+  if (!StartRead(a, recNo)) return;
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc != 0) {
     a.AtEof = true;

@@ -4,8 +4,13 @@
 // record read through GO.
 #include "table/search.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/errors.h"
@@ -39,55 +44,112 @@ const std::array<uint8_t, 256>& Fold() {
   return table.map;
 }
 
-// A pattern prepared for the skipping scan: folded, with the first position
-// of every byte in it.
+// The raw bytes that fold to one folded byte, as a test a byte passes when
+// (byte | bit) == target: a letter and its small form differ in one bit
+// (0x20 for a to z); a byte without a small form has bit 0. The accented
+// pairs differ in more bits and take a second target instead.
+struct ByteTest {
+  uint8_t bit = 0, target = 0, other = 0;
+  bool oneCompare = true;
+};
+ByteTest TestFor(uint8_t folded) {
+  const auto& fold = Fold();
+  uint8_t small = folded;
+  for (int c = 0; c < 256; ++c)
+    if (fold[c] == folded && c != folded) small = static_cast<uint8_t>(c);
+  const uint8_t diff = folded ^ small;
+  if ((diff & (diff - 1)) == 0) return {diff, static_cast<uint8_t>(folded | diff), 0, true};
+  return {0, folded, small, false};
+}
+
+// A pattern prepared for the scan. Window starts are tested 32 at a time on
+// the pattern's first and last byte, and only where both agree is the whole
+// window folded and compared; the starts are tried in order, so the first
+// occurrence in the block is the one found.
 class Scanner {
+  static constexpr std::size_t kGroup = 32;
+
  public:
   explicit Scanner(std::string_view pattern) : n_(pattern.size()) {
     const auto& fold = Fold();
-    for (std::size_t j = 0; j < n_; ++j) pattern_.push_back(fold[static_cast<uint8_t>(pattern[j])]);
-    first_.fill(-1);
-    for (std::size_t j = n_; j-- > 0;) first_[pattern_[j]] = static_cast<int>(j);
+    for (char c : pattern) pattern_.push_back(fold[static_cast<uint8_t>(c)]);
+    if (n_ == 0) return;
+    first_ = TestFor(pattern_.front());
+    last_ = TestFor(pattern_.back());
   }
 
   // 1-based position of the first occurrence in the block, 0 when none.
   std::size_t Find(const uint8_t* block, std::size_t m) const {
     if (n_ == 0 || m < n_) return 0;
-    const auto& fold = Fold();
-    const uint8_t last = pattern_[n_ - 1];
+    const std::size_t starts = m - n_ + 1;  // window starts 0 .. m - n
     std::size_t s = 0;
-    while (s + n_ <= m) {
-      const uint8_t* w = block + s;
-      const uint8_t x = fold[w[n_ - 1]];
-      if (x == last && Matches(w)) return s + 1;
-      // The window moves so that the first x of the pattern lies under the
-      // first x of the window: no occurrence starts in between.
-      const int k1 = first_[x];
-      if (k1 < 0 || static_cast<std::size_t>(k1) == n_ - 1) {
-        s += n_;
-      } else {
-        std::size_t k2 = 0;
-        while (fold[w[k2]] != x) ++k2;  // stops at n_ - 1 at the latest
-        const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(k2) - k1;
-        s += d > 0 ? static_cast<std::size_t>(d) : 1;
+    while (s + kGroup <= starts) {
+      uint32_t bits = 0;  // bit i: window s + i begins and ends right
+      s = first_.oneCompare && last_.oneCompare ? NextGroup<true>(block, s, starts, bits)
+                                                : NextGroup<false>(block, s, starts, bits);
+      for (; bits != 0; bits &= bits - 1) {
+        const std::size_t at = s + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (Matches(block + at)) return at + 1;
       }
+      if (s + kGroup <= starts) s += kGroup;
     }
+    for (; s < starts; ++s)
+      if (Matches(block + s)) return s + 1;
     return 0;
   }
 
-  std::size_t size() const { return n_; }
-
  private:
+  // From window start s on: the first group of 32 starts that holds a
+  // candidate (bits set), or where no whole group is left (bits 0). It
+  // calls nothing, so that everything stays in registers.
+  template <bool OneCompare>
+  std::size_t NextGroup(const uint8_t* block, std::size_t s, std::size_t starts, uint32_t& bits) const {
+#if defined(__SSE2__)
+    const __m128i fBit = Splat(first_.bit), fTarget = Splat(first_.target), fOther = Splat(first_.other);
+    const __m128i lBit = Splat(last_.bit), lTarget = Splat(last_.target), lOther = Splat(last_.other);
+    const auto passes = [](__m128i v, __m128i bit, __m128i target, __m128i other) {
+      const __m128i hit = _mm_cmpeq_epi8(_mm_or_si128(v, bit), target);
+      return OneCompare ? hit : _mm_or_si128(hit, _mm_cmpeq_epi8(v, other));
+    };
+    const auto group16 = [&](const uint8_t* head) {
+      const __m128i both = _mm_and_si128(passes(Load(head), fBit, fTarget, fOther),
+                                         passes(Load(head + n_ - 1), lBit, lTarget, lOther));
+      return static_cast<uint32_t>(_mm_movemask_epi8(both));
+    };
+    for (; s + kGroup <= starts; s += kGroup) {
+      bits = group16(block + s) | group16(block + s + 16) << 16;
+      if (bits != 0) return s;
+    }
+#else
+    const auto passes = [](uint8_t c, const ByteTest& t) {
+      return static_cast<uint8_t>(c | t.bit) == t.target || (!OneCompare && c == t.other);
+    };
+    for (; s + kGroup <= starts; s += kGroup) {
+      bits = 0;
+      for (std::size_t i = 0; i < kGroup; ++i)
+        if (passes(block[s + i], first_) && passes(block[s + i + n_ - 1], last_)) bits |= uint32_t{1} << i;
+      if (bits != 0) return s;
+    }
+#endif
+    bits = 0;
+    return s;
+  }
+
+#if defined(__SSE2__)
+  static __m128i Splat(uint8_t c) { return _mm_set1_epi8(static_cast<char>(c)); }
+  static __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
   bool Matches(const uint8_t* w) const {
     const auto& fold = Fold();
-    for (std::size_t j = 0; j + 1 < n_; ++j)
+    for (std::size_t j = 0; j < n_; ++j)
       if (fold[w[j]] != pattern_[j]) return false;
     return true;
   }
 
   std::size_t n_;
   std::vector<uint8_t> pattern_;
-  std::array<int, 256> first_{};
+  ByteTest first_, last_;
 };
 
 void NoteLastKey(uint8_t key) {
@@ -234,7 +296,10 @@ void Search(std::string_view given, uint8_t& fieldNo, bool fromTop) {
     // An occurrence in a partial last record or the end mark is no hit: the
     // scan is over.
     if (record > a.RecordCount) break;
-    GO(static_cast<int32_t>(record));
+    // GO takes the record from the chunk where it lies there whole.
+    const std::size_t recordStart = at - at % recordLength;
+    detail::GoToRecord(static_cast<int32_t>(record),
+                       recordStart + recordLength <= got ? chunk.data() + recordStart : nullptr);
     if (core::ErrorNr != 0) return;
     if (!RecordVisible()) continue;
     fieldNo = FieldAt(a, static_cast<std::size_t>(inRecords % recordLength));

@@ -1,5 +1,6 @@
 // The text search over raw records, and Peek and Poke.
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/files.h"
@@ -224,6 +225,34 @@ TEST(FindInBlockTest, ShouldReturnTheFirstOccurrenceThroughEveryShift) {
     EXPECT_EQ(table::FindInBlock(pattern, reinterpret_cast<const uint8_t*>(block.data()), block.size()),
               c.at);
   }
+}
+
+// The first occurrence found the slow way, as the oracle.
+std::size_t NaiveFind(const std::string& pattern, const std::string& block) {
+  for (std::size_t s = 0; s + pattern.size() <= block.size(); ++s) {
+    bool same = !pattern.empty();
+    for (std::size_t j = 0; same && j < pattern.size(); ++j)
+      same = table::SearchUpcase(static_cast<uint8_t>(block[s + j])) ==
+             table::SearchUpcase(static_cast<uint8_t>(pattern[j]));
+    if (same) return s + 1;
+  }
+  return 0;
+}
+
+TEST(FindInBlockTest, ShouldAgreeWithANaiveScanAtEveryPositionAndLength) {
+  // Letters that fold by one bit, accented pairs that do not, and bytes
+  // without a small form, at the ends of the pattern too.
+  const std::string alphabet = plat::Utf8ToCp437("aAbBäÄüÜ1 *");
+  const std::string patterns[] = {"b", "Ab", plat::Utf8ToCp437("äB"), plat::Utf8ToCp437("ÜaÄ"), "1 *", "aaaa"};
+  std::mt19937 random(22);
+  for (const std::string& pattern : patterns)
+    for (std::size_t length = 0; length < 120; ++length) {
+      std::string block(length, ' ');
+      for (char& c : block) c = alphabet[random() % alphabet.size()];
+      SCOPED_TRACE(pattern + " in " + block);
+      ASSERT_EQ(table::FindInBlock(pattern, reinterpret_cast<const uint8_t*>(block.data()), block.size()),
+                NaiveFind(pattern, block));
+    }
 }
 
 TEST(LongestWordTest, ShouldTakeTheFirstLongestWordAndItsPosition) {
