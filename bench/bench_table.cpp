@@ -334,23 +334,29 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }
 
 // The floor: one pass over the table file in 64 KiB reads, each byte folded
-// to upper case and compared with the first letter of the text; seconds
-// (the count keeps the loop honest).
-double ScanFloorPass(const std::string& file, const char* text, int64_t& matches) {
+// to upper case and compared with the first letter of the text; seconds.
+// The count is per read in 32 bits, which the compiler turns into vector
+// code, and it is kept alive: a count nobody uses lets the compiler drop
+// the scan and leave only the reads.
+double ScanFloorPass(const std::string& file, const char* text) {
   std::vector<unsigned char> buf(64 * 1024);
   unsigned char first = static_cast<unsigned char>(text[0]);
   if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
   const auto start = std::chrono::steady_clock::now();
   const int fd = ::open(file.c_str(), O_RDONLY);
   if (fd < 0) return 0;
-  matches = 0;
-  for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+  int64_t matches = 0;
+  for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) {
+    uint32_t count = 0;
     for (ssize_t i = 0; i < n; ++i) {
       unsigned char c = buf[i];
       if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-      matches += c == first;
+      count += c == first;
     }
+    matches += count;
+  }
   ::close(fd);
+  benchmark::DoNotOptimize(matches);
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -461,9 +467,9 @@ void BM_Search(benchmark::State& state) {
     }
   }
   double bestSearch = 1e9, bestFloor = 1e9;
-  int64_t matches = 0, rows = 0;
+  int64_t rows = 0;
   for (int pass = 0; pass < 9; ++pass) {
-    bestFloor = std::min(bestFloor, ScanFloorPass(base + ".DBF", text, matches));
+    bestFloor = std::min(bestFloor, ScanFloorPass(base + ".DBF", text));
     const auto start = std::chrono::steady_clock::now();
     SearchOnce(text, frequent, n);
     bestSearch = std::min(bestSearch, Seconds(std::chrono::steady_clock::now() - start));
