@@ -1,6 +1,7 @@
 #include "app/mainscreen.h"
 
 #include "app/recordform.h"
+#include "app/tableview.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "forms/readgets.h"
@@ -99,6 +100,7 @@ void RunCommand(char key) {
     case 'N': RecordForm(FormMode::New); break;
     case kUmlautA: RecordForm(FormMode::Change); break;
     case 'L': ToggleDeleted(); break;
+    case 'T': TableView(); break;
     default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }

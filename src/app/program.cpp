@@ -7,10 +7,14 @@
 
 #include "app/mainscreen.h"
 #include "app/start.h"
+#include "browse/browse.h"
+#include "forms/readgets.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
+#include "screen/messages.h"
+#include "table/table.h"
 
 namespace app {
 
@@ -26,6 +30,11 @@ constexpr const char* kUsage =
     "\n"
     "Optionen:\n"
     "  --mono      einfarbige Darstellung (wie ein Monochrom-Bildschirm)\n"
+    "  --browse DATEI\n"
+    "              zeigt eine beliebige dBASE-Tabelle (mit ihrer Memodatei) als\n"
+    "              Tabelle zum Bearbeiten: F2 Feld ändern, F3 anhängen, F4 packen,\n"
+    "              F5 zu Datensatz, F7 Befehl ändern, Strg-U löschen/zurückholen;\n"
+    "              Esc beendet\n"
     "  --keytest   zeigt für jede Taste die Bytes, die das Programm erhält;\n"
     "              zweimal Esc beendet den Test\n"
     "  --help      diese Hilfe\n"
@@ -40,6 +49,15 @@ void StartConsoleOrExit() {
     std::fprintf(stderr, "qxmodell: %s\n", error.c_str());
     std::exit(1);
   }
+}
+
+bool AppendToEmptyTable() {
+  const char answer =
+      screen::MessageBox("Die Tabelle ist leer.;Einen leeren Datensatz anhängen? (J/N)"_cp, "JN\x1b");
+  if (answer != 'J') return false;
+  table::ClearRecord();
+  table::Append();
+  return table::RecCount() > 0;
 }
 
 }  // namespace
@@ -73,6 +91,26 @@ void RunKeyTest() {
   plat::Window(1, 1, 80, 25);
 }
 
+void RunFileBrowser(const std::string& file) {
+  StartSubsystems();
+  StartFileBrowser();
+  table::Select(1);
+  // HaltOnError is still on: a file that is no table ends the program here
+  // with the error's text, before anything is written.
+  table::USE(file, nullptr, 0);
+  table::SetHaltOnErrorOff();
+  browse::BrowseWindow(1, 1, 80, 25, 0, " " + file + " ");
+  // The view shows records only: an empty table gets a first one on request,
+  // and a view that ended by itself (a pack that left nothing) asks again.
+  for (;;) {
+    if (table::RecCount() == 0 && !AppendToEmptyTable()) break;
+    browse::BROWSE("COMMAND");
+    if (forms::SGLastKey != 0) break;  // Enter or Esc
+  }
+  table::CloseDatabases();
+  EndApplication();
+}
+
 void RunProgram() {
   StartSubsystems();
   StartApplication();
@@ -84,8 +122,25 @@ void RunProgram() {
 int ProgramMain(int argc, char** argv) {
   plat::SetProgramPath(argc > 0 ? argv[0] : "");
   bool keyTest = false;
+  std::string browseFile;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--browse") {
+      if (i + 1 >= argc) {
+        std::fputs("qxmodell: --browse braucht den Namen einer dBASE-Datei\n", stderr);
+        return 2;
+      }
+      browseFile = argv[++i];
+      // The name goes into the table engine's USE command, whose words it
+      // must not change: no blanks, and only what code page 437 can hold.
+      const std::string cp437 = plat::Utf8ToCp437(browseFile);
+      if (browseFile.find_first_of(" \t") != std::string::npos || plat::Cp437ToUtf8(cp437) != browseFile) {
+        std::fprintf(stderr, "qxmodell: \"%s\": Dateinamen mit Leerzeichen oder Zeichen außerhalb von Codepage 437 kann --browse nicht öffnen\n", argv[i]);
+        return 2;
+      }
+      browseFile = cp437;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -109,6 +164,7 @@ int ProgramMain(int argc, char** argv) {
     RunKeyTest();
     plat::Terminate(0);
   }
+  if (!browseFile.empty()) RunFileBrowser(browseFile);
   RunProgram();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/model.h"
+#include "browse/browse.h"
 #include "core/errors.h"
 #include "datetime/clock.h"
 #include "datetime/dates.h"
@@ -45,7 +46,15 @@ void SetToolkitOptions() {
   table::ActivityAt(1, 1);
   table::ActivityOn();
   textui::ExplodeDelay = 10;
+  browse::BrowseWindow(3, 5, 78, 22, 65, "Beenden mit -ESC- oder -Enter- ");
   screen::SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
+}
+
+// Black on light grey, fields light grey on black, the table view's colours.
+void SetFormColors() {
+  textui::SetColors(0, 7, 7, 0);
+  textui::SetActiveColor(7, 0);
+  browse::BrowseColors(14, 4, 0, 7, 14, 0);
 }
 
 void SetScreenColors() {
@@ -53,8 +62,7 @@ void SetScreenColors() {
     screen::SetMonoDisplay();
     return;
   }
-  textui::SetColors(0, 7, 7, 0);
-  textui::SetActiveColor(7, 0);
+  SetFormColors();
   datetime::SetClockColor(0, 7);
   screen::SetMessageColors(7, 5, 15, 5);
   screen::SetProgressColors(7, 4, 0, 4);
@@ -76,6 +84,7 @@ void StartSubsystems() {
   idx::StartIndexEngine();
   textui::StartFormsUtils();
   forms::StartGets();
+  browse::StartBrowse();
   screen::StartMessageBoxes();
   datetime::StartDates();
   picker::InitPick();
@@ -91,6 +100,15 @@ void StartApplication() {
   datetime::StartClock();
   // The activity indicator's cell stands out from the title row.
   textui::ColorArea(1, 1, 1, 0, 7);
+}
+
+void StartFileBrowser() {
+  datetime::SetCenturyOn();
+  textui::SetCountry(5);
+  textui::SetBell(1000, 2, 25);
+  table::SetFlushOn();
+  textui::CursorOff();
+  if (plat::VideoMode() != 7) SetFormColors();
 }
 
 void EndApplication() {

@@ -13,6 +13,10 @@ void StartSubsystems();
 // The application's start-up; run again after deleted records were removed.
 void StartApplication();
 
+// The toolkit settings of --browse: German numbers and dates with four-digit
+// years, the catalogue's bell and colours, every write flushed at once.
+void StartFileBrowser();
+
 // The normal end: clock stopped, colours reset, screen cleared, exit code 0.
 [[noreturn]] void EndApplication();
 

@@ -258,6 +258,12 @@ uint8_t ReadKey() {
   return b;
 }
 
+void UnreadKeys(std::string_view keyBytes) {
+  auto& queue = detail::KeyQueue();
+  for (auto it = keyBytes.rbegin(); it != keyBytes.rend(); ++it)
+    queue.push_front(static_cast<uint8_t>(*it));
+}
+
 bool KeyPressed() {
   auto& queue = detail::KeyQueue();
   RenderIfDue();

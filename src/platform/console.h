@@ -106,6 +106,9 @@ void WriteLn(std::string_view text = {});
 uint8_t ReadKey();
 // True when a byte is waiting; consumes nothing.
 bool KeyPressed();
+// Puts key bytes back at the front of the keyboard buffer (as a DOS program
+// stuffed the BIOS buffer), so that the next reads return them first.
+void UnreadKeys(std::string_view keyBytes);
 
 // ---- Sound and time --------------------------------------------------------
 

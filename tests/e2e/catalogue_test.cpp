@@ -162,6 +162,52 @@ TEST_F(CatalogueTest, AUserAddsLeafsChangesMarksAndFindsEverythingAgain) {
   }
 }
 
+// "T": every model in the framed table view in the current order, only to
+// look at and move in; Esc returns to the model of the cursor row.
+TEST_F(CatalogueTest, TheTableViewShowsEveryModelAndEndsOnTheCursorRow) {
+  auto r = Run([] {
+    Type("t");
+    Then(qxtest::Snapshot);
+    Type("k");
+    Then([] {});
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_NE(r.snapshots[0].find("Datenbank ist leer.  Bitte eine Taste..."), std::string::npos)
+      << r.snapshots[0];
+
+  Run([&] {
+    AddModel("m1", "k1", "Erste Lok");
+    AddModel("m2", "k2", "Zweite Lok");
+    AddModel("m3", "k3", "Dritte Lok");
+    Type("e");
+  });
+  const std::string before = ReadFile("QXMODELL.DBF");
+  r = Run([] {
+    Type("t");
+    Then(qxtest::Snapshot);
+    // F2 and typing edit nothing; eleven steps right reach the twelfth column.
+    Type(Ext(plat::scan::F2) + "x" + std::string(1, '\x15'));
+    Then([] {});
+    Type(Ext(plat::scan::Down) + std::string(11, '\t'));
+    Then(qxtest::Snapshot);
+    Type("\x1b");
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 3u);
+  const std::string& view = r.snapshots[0];
+  EXPECT_NE(RowOf(view, 5).find("Beenden mit -ESC- oder -Enter- "), std::string::npos) << view;
+  EXPECT_NE(RowOf(view, 6).find("│MODELLNR───KENNUNG────BEZ─────"), std::string::npos) << view;
+  EXPECT_NE(RowOf(view, 7).find("│M1        │K1        │Erste Lok "), std::string::npos) << view;
+  EXPECT_NE(RowOf(view, 9).find("│M3        │K3        │Dritte Lok"), std::string::npos) << view;
+  EXPECT_NE(RowOf(r.snapshots[1], 6).find("KATNR"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[2], 4).find("M2"), std::string::npos) << r.snapshots[2];
+  EXPECT_NE(RowOf(r.snapshots[2], 8).find("Zweite Lok"), std::string::npos) << r.snapshots[2];
+  EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
+  EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
+}
+
 TEST_F(CatalogueTest, TheColourScreensUseTheirColours) {
   Run([&] {
     AddModel("a", "1", "Eins");

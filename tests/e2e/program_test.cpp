@@ -107,6 +107,52 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
   }
 }
 
+// --browse FILE: any table in a full-screen browse with the record commands.
+TEST_F(ProgramTest, BrowseOptionEditsAnyTableAndLeavesAFileThatIsNoTableAlone) {
+  table::FieldDesc fields[2];
+  fields[0].Name = "NAME";
+  fields[0].Type = 'C';
+  fields[0].Length = 12;
+  fields[1].Name = "ANZAHL";
+  fields[1].Type = 'N';
+  fields[1].Length = 5;
+  table::WorkArea area;
+  table::CreateDbf(area, "liste.dbf", 2, fields);
+  const auto r = qxtest::RunInChild(
+      [] {
+        using plat::headless::Type;
+        Type("j");  // the table is empty: a first record is added on request
+        plat::headless::Then([] {});
+        Type("Schraube\r" + plat::Ext(plat::scan::Right) + "12\r");
+        Type(plat::Ext(plat::scan::F3) + "j" + "Mutter\r");
+        plat::headless::Then(qxtest::Snapshot);
+        Type(plat::Ext(plat::scan::Up) + "\x15" "\x1b");
+      },
+      [] { app::RunFileBrowser("liste.dbf"); });
+  EXPECT_EQ(r.exitCode, 0) << r.screen;
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  const std::string& view = r.snapshots[0];
+  EXPECT_EQ(qxtest::RowOf(view, 1), std::string(36, ' ') + "liste.dbf") << view;
+  EXPECT_NE(qxtest::RowOf(view, 2).find("F7=Befehl"), std::string::npos) << view;
+  EXPECT_EQ(qxtest::RowOf(view, 3).find("NAME─────────ANZAHL──"), 0u) << view;
+  EXPECT_EQ(qxtest::RowOf(view, 4), "Schraube    │   12") << view;
+  EXPECT_EQ(qxtest::RowOf(view, 5), "Mutter      │    0") << view;
+  const std::string dbf = ReadFile("liste.dbf");
+  ASSERT_EQ(dbf.size(), 32u * 3 + 1 + 2 * 18 + 1);
+  EXPECT_EQ(dbf.substr(97, 18), "*Schraube       12");
+  EXPECT_EQ(dbf.substr(115, 18), " Mutter          0");
+
+  qxtest::WriteFile("kaputt.dbf", "keine Tabelle");
+  const auto bad = qxtest::RunInChild(nullptr, [] { app::RunFileBrowser("kaputt.dbf"); });
+  EXPECT_EQ(bad.exitCode, 210);
+  EXPECT_NE(bad.screen.find("Keine dBASE-Datei"), std::string::npos) << bad.screen;
+  EXPECT_EQ(ReadFile("kaputt.dbf"), "keine Tabelle");
+
+  // A name the USE command would read as more than a name is refused.
+  const char* argv[] = {"qxmodell", "--browse", "zwei worte.dbf"};
+  EXPECT_EQ(app::ProgramMain(3, const_cast<char**>(argv)), 2);
+}
+
 }  // namespace
 
 namespace {

@@ -103,6 +103,16 @@ TEST_F(ConsoleTest, KeysComeFromTheScriptAndTimeOnlyPassesVirtually) {
   EXPECT_EQ(plat::headless::ExhaustedReads(), 1);
 }
 
+TEST_F(ConsoleTest, UnreadKeysComeBackBeforeTheWaitingOnes) {
+  plat::headless::Type("bc");
+  EXPECT_EQ(plat::ReadKey(), 'b');
+  plat::UnreadKeys(std::string{'\0', static_cast<char>(plat::scan::F2)} + "a");
+  EXPECT_EQ(plat::ReadKey(), 0);
+  EXPECT_EQ(plat::ReadKey(), plat::scan::F2);
+  EXPECT_EQ(plat::ReadKey(), 'a');
+  EXPECT_EQ(plat::ReadKey(), 'c');
+}
+
 TEST_F(ConsoleTest, AProgramThatOnlyPollsStillReachesScriptActionsAndTheEnd) {
   bool ran = false;
   plat::headless::Then([&] { ran = true; });

@@ -1,0 +1,35 @@
+#include "app/tableview.h"
+
+#include "browse/browse.h"
+#include "platform/cp437.h"
+#include "screen/messages.h"
+#include "screen/windows.h"
+#include "table/table.h"
+#include "textui/textui.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kTableViewCommand =
+    "Fields [MODELLNR KENNUNG BEZ BAUJAHR ANTRIEB LEISTUNG GETRIEBE LAENGE BREITE FARBE "
+    "HERSTELLER KATNR ] PLAIN";
+
+}  // namespace
+
+void TableView() {
+  if (table::RecCount() == 0) {
+    screen::MessageBox("Datenbank ist leer.  Bitte eine Taste..."_cp, "");
+    return;
+  }
+  screen::PushWindow(1, 1, 80, 25);
+  textui::PushColors();
+  textui::SetColors(0, 7, 7, 0);
+  // After leafing past the last model the view starts on the last one.
+  if (table::dEOF()) table::GoBottom();
+  browse::BROWSE(kTableViewCommand);
+  textui::PopColors();
+  screen::PopWindow();
+}
+
+}  // namespace app
