@@ -38,7 +38,7 @@ constexpr const char* kColumns[] = {"MODELLNR", "KENNUNG",  "BEZ",        "BAUJA
                                     "ANTRIEB",  "LEISTUNG", "GETRIEBE",   "LAENGE",
                                     "BREITE",   "FARBE",    "HERSTELLER", "KATNR"};
 
-ModelRecordLayout gRecord{};
+app::ModelRecordLayout gRecord{};
 
 // The model table of the benchmarks, built once in its own scratch folder.
 qxbench::ScratchDir& TableDir() {
@@ -49,21 +49,21 @@ qxbench::ScratchDir& TableDir() {
 bool OpenModels(benchmark::State& state) {
   static bool built = false;
   TableDir();
-  ErrorNr = 0;
+  core::ErrorNr = 0;
   if (!built) {
-    CreateModelTable("QXMODELL.DBF");
-    USE("QXMODELL", &gRecord, sizeof gRecord);
-    for (int32_t i = 1; i <= kModels && ErrorNr == 0; ++i) {
+    app::CreateModelTable("QXMODELL.DBF");
+    table::USE("QXMODELL", &gRecord, sizeof gRecord);
+    for (int32_t i = 1; i <= kModels && core::ErrorNr == 0; ++i) {
       qxbench::FillRecord(gRecord, i);
-      Append();
-      if (i % 10 == 0) DeleteRec();
+      table::Append();
+      if (i % 10 == 0) table::DeleteRec();
     }
-    built = ErrorNr == 0;
-    CloseArea();
+    built = core::ErrorNr == 0;
+    table::CloseArea();
   }
-  if (built) USE("QXMODELL", &gRecord, sizeof gRecord);
-  if (!built || ErrorNr != 0) {
-    state.SkipWithError(("the model table could not be built: " + ErrorText).c_str());
+  if (built) table::USE("QXMODELL", &gRecord, sizeof gRecord);
+  if (!built || core::ErrorNr != 0) {
+    state.SkipWithError(("the model table could not be built: " + core::ErrorText).c_str());
     return false;
   }
   return true;
@@ -71,10 +71,10 @@ bool OpenModels(benchmark::State& state) {
 
 // The settings the catalogue gives the view at its start.
 void CatalogueView() {
-  SetColors(0, 7, 7, 0);
+  textui::SetColors(0, 7, 7, 0);
   browse::BrowseWindow(3, 5, 78, 22, 65, "Beenden mit -ESC- oder -Enter- ");
   browse::BrowseColors(14, 4, 0, 7, 14, 0);
-  ExplodeDelay = 10;
+  textui::ExplodeDelay = 10;
 }
 
 std::string Keys(uint8_t scanCode, int n) {
@@ -102,14 +102,14 @@ double FloorNs(Fn&& work) {
 double RunViews(benchmark::State& state, const std::string& keys, int32_t lastRecord) {
   double total = 0;
   for (auto _ : state) {
-    GoTop();
+    table::GoTop();
     plat::headless::Type(keys);
     const auto start = std::chrono::steady_clock::now();
     browse::BROWSE(kCommand);
     total +=
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    if (lastRecord != 0 && RecNo() != lastRecord) {
-      state.SkipWithError(("the view ended on record " + std::to_string(RecNo())).c_str());
+    if (lastRecord != 0 && table::RecNo() != lastRecord) {
+      state.SkipWithError(("the view ended on record " + std::to_string(table::RecNo())).c_str());
       break;
     }
   }
@@ -134,11 +134,11 @@ void BM_BrowseDownWalk(benchmark::State& state) {
   const double total =
       RunViews(state, Keys(plat::scan::Down, kWalkKeys), kWalkKeys + kWalkKeys / 9 + 1);
   const double floor = FloorNs([] {
-                         GoTop();
-                         for (int i = 0; i < kWalkKeys; ++i) SKIP(1);
+                         table::GoTop();
+                         for (int i = 0; i < kWalkKeys; ++i) table::SKIP(1);
                        }) /
                        kWalkKeys;
-  CloseArea();
+  table::CloseArea();
   Report(state, kWalkKeys, floor, total / static_cast<double>(state.iterations()) / kWalkKeys);
 }
 
@@ -149,19 +149,19 @@ void BM_BrowsePage(benchmark::State& state) {
   CatalogueView();
   const double total = RunViews(state, Keys(plat::scan::PgDn, kPages), 0);
   std::vector<uint8_t> fields;
-  for (const char* name : kColumns) fields.push_back(FieldNo(name));
+  for (const char* name : kColumns) fields.push_back(table::FieldNo(name));
   const double floor = FloorNs([&] {
-                         GoTop();
+                         table::GoTop();
                          for (int page = 0; page < kPages; ++page) {
                            for (int row = 0; row < kDataRows; ++row) {
-                             for (uint8_t f : fields) benchmark::DoNotOptimize(FieldText(f));
-                             SKIP(1);
+                             for (uint8_t f : fields) benchmark::DoNotOptimize(table::FieldText(f));
+                             table::SKIP(1);
                            }
-                           SKIP(-1);  // a page starts on the last row of the one before
+                           table::SKIP(-1);  // a page starts on the last row of the one before
                          }
                        }) /
                        kPages;
-  CloseArea();
+  table::CloseArea();
   Report(state, kPages, floor, total / static_cast<double>(state.iterations()) / kPages);
 }
 
@@ -174,16 +174,16 @@ int main(int argc, char** argv) {
   // As the catalogue runs: headless screen, failures kept in ErrorNr,
   // German dates with the century, deleted models hidden.
   plat::StartHeadless();
-  HaltOnError = false;
-  ErrorNr = 0;
-  SetCenturyOn();
-  StartWindows();
-  StartTableEngine();
-  StartFormsUtils();
-  StartGets();
+  core::HaltOnError = false;
+  core::ErrorNr = 0;
+  datetime::SetCenturyOn();
+  screen::StartWindows();
+  table::StartTableEngine();
+  textui::StartFormsUtils();
+  forms::StartGets();
   browse::StartBrowse();
-  SetCountry(5);
-  HideDeleted = true;
+  textui::SetCountry(5);
+  table::HideDeleted = true;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
