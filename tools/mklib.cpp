@@ -22,25 +22,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/bytes.h"
 #include "platform/cp437.h"
 #include "screen/library.h"
+#include "sourcefile.h"
 
 namespace {
 
 constexpr int kRowShift = 1;
 constexpr uint8_t kBlinkOn = 0x29;  // CGA mode control: 80 columns, video on, blink
 
-struct Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using tools::Error;
+using tools::Number;
+using tools::ReadLines;
 
 struct Palette {
   std::map<char, uint8_t> roles;
@@ -70,28 +69,6 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
-}
-
-int Number(const std::string& text, const std::string& where) {
-  try {
-    std::size_t used = 0;
-    const int value = std::stoi(text, &used, 0);
-    if (used != text.size()) throw Error("");
-    return value;
-  } catch (...) {
-    throw Error(where + ": not a number: " + text);
-  }
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path + ": cannot open");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 Palette ReadPalette(const std::string& path, const std::string& column) {
@@ -320,14 +297,7 @@ int main(int argc, char** argv) {
     std::vector<ScreenSource> screens;
     for (int i = 4; i < argc; ++i) ReadScreens(argv[i], screens);
     const std::vector<uint8_t> lib = BuildLibrary(std::move(screens), palette);
-    const std::string output = argv[3];
-    const std::string temp = output + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(lib.data()), static_cast<std::streamsize>(lib.size()));
-      if (!out) throw Error(temp + ": cannot write");
-    }
-    if (std::rename(temp.c_str(), output.c_str()) != 0) throw Error(output + ": cannot write");
+    tools::WriteFileAtomically(argv[3], std::string(lib.begin(), lib.end()));
   } catch (const Error& e) {
     std::fprintf(stderr, "mklib: %s\n", e.what());
     return 1;

@@ -11,6 +11,7 @@
 #include "picker/picker.h"
 #include "textui/textui.h"
 #include "platform/console.h"
+#include "report/report.h"
 #include "screen/library.h"
 #include "screen/messages.h"
 #include "screen/windows.h"
@@ -80,6 +81,7 @@ void StartSubsystems() {
   core::StartRuntimeServices();
   screen::StartWindows();
   datetime::InitClock();
+  report::StartReports();
   table::StartTableEngine();
   idx::StartIndexEngine();
   textui::StartFormsUtils();
