@@ -335,8 +335,10 @@ std::string FieldValue(std::size_t i) {
                                       : textui::RealStr(value, 0, rc.Decimals);
       if (rc.Total) AddToTotals(i, value);
       if (rc.Thousands) t = InsertThousands(t);
+      // A number too wide for its column shows stars, also with BlankEmpty:
+      // blanks would tell a zero.
       if (static_cast<int>(t.size()) > w) t = std::string(static_cast<std::size_t>(w), '*');
-      if (rc.BlankEmpty && textui::ValReal(t) == 0) t = Blanks(w);
+      else if (rc.BlankEmpty && textui::ValReal(t) == 0) t = Blanks(w);
       return PadLeft(t, w);
     }
     case 'L': {
@@ -451,7 +453,8 @@ void ColumnHeadings() {
                   Blanks(rc.Spacing) + gRun.columns[i].after;
     underline += std::string(rc.Width, static_cast<char>(Definition.UnderlineChar)) + Blanks(rc.Spacing);
   }
-  const bool underlined = !textui::RTrim(underline).empty();
+  // A zero byte (a writer's "nothing") underlines as little as a blank.
+  const bool underlined = Definition.UnderlineChar != 0 && !textui::RTrim(underline).empty();
   bool written = false, underlineDone = false;
   for (const std::string& line : lines) {
     if (!textui::RTrim(line).empty()) {
