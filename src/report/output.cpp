@@ -229,11 +229,11 @@ void OpenReportOutput() {
   ReportWriteError(err);
 }
 
-void CloseReportOutput() {
+uint16_t CloseReportOutput() {
   if (gOut.file != plat::kNoHandle) plat::Close(gOut.file);
   gOut.file = plat::kNoHandle;
   // The job goes to the printer (or its spooler) now, also after an abort.
-  if (ToPrinter) plat::PrinterEndJob(static_cast<int>(ReportPrinterPort) + 1);
+  return ToPrinter ? plat::PrinterEndJob(static_cast<int>(ReportPrinterPort) + 1) : 0;
 }
 
 int ReportScreenRows() {

@@ -41,9 +41,10 @@ void OpenReportOutput();
 void ReportWrite(std::string_view text);
 // `text`, then carriage return and line feed.
 void ReportWriteLn(std::string_view text = {});
-// Closes the channel after a complete run: the output file (errors of that
-// close ignored) and the printer's job.
-void CloseReportOutput();
+// Closes the channel: the output file (errors of that close ignored) and
+// the printer's job. Returns the DOS error of ending the job (a print
+// command that failed), 0 when it went well or nothing was printed.
+uint16_t CloseReportOutput();
 
 // The rows of the text screen as the channel counts them.
 int ReportScreenRows();

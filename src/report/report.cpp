@@ -11,6 +11,7 @@
 #include "report/lines.h"
 #include "report/output.h"
 #include "report/printer.h"
+#include "screen/messages.h"
 #include "table/dbf.h"
 #include "table/table.h"
 #include "textui/textui.h"
@@ -383,9 +384,19 @@ void ClearMessageArea() {
   textui::ColorArea(gRun.messageX, gRun.messageY, static_cast<int>(gRun.message.size()), 7, 0);
 }
 
+// A print command (a spooler) can fail after it took the whole job; the
+// report did not reach the paper then, and the user must know.
+void ReportFailedJob(uint16_t err) {
+  if (err == 0 || ReportAborted) return;
+  screen::MessageBox("Der Druckauftrag an LPT"_cp + std::to_string(ReportPrinterPort + 1) +
+                         " ist fehlgeschlagen.;Bitte eine Taste... CENTERTEXT",
+                     "");
+  ReportAborted = 1;
+}
+
 void EndRun(bool savedRowColMode) {
   ClearMessageArea();
-  if (gRun.outputOpen) CloseReportOutput();
+  if (gRun.outputOpen) ReportFailedJob(CloseReportOutput());
   detail::CloseMemoReader();
   ReleaseColumns();
   gRun = detail::Run{};
