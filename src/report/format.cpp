@@ -5,15 +5,32 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "report/internal.h"
 #include "report/output.h"
 #include "table/table.h"
 #include "textui/textui.h"
 
 namespace report {
 
-ReportDefinition Definition;
-std::vector<ReportColumn> Columns;
-bool ReportLoaded = false;
+namespace {
+
+// What the last load left; a fresh object is the state before any load.
+struct Loaded {
+  ReportDefinition definition;
+  std::vector<ReportColumn> columns;
+  bool loaded = false;
+};
+Loaded gLoaded;
+
+}  // namespace
+
+ReportDefinition& Definition = gLoaded.definition;
+std::vector<ReportColumn>& Columns = gLoaded.columns;
+bool& ReportLoaded = gLoaded.loaded;
+
+namespace detail {
+void ResetFormat() { gLoaded = Loaded{}; }
+}  // namespace detail
 
 namespace {
 

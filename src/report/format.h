@@ -12,12 +12,12 @@
 namespace report {
 
 // The definition block of the last load (it stays until the next one).
-extern ReportDefinition Definition;
+extern ReportDefinition& Definition;
 // The column records of the loaded report, column 1 first; released at the
 // end of every run.
-extern std::vector<ReportColumn> Columns;
+extern std::vector<ReportColumn>& Columns;
 // The last load completed.
-extern bool ReportLoaded;
+extern bool& ReportLoaded;
 
 // Loads the report format file `name` (".rpt" is added to a name without a
 // "."; a shipped list file is also found in the program's data folder) for

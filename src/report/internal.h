@@ -31,6 +31,10 @@ void NewPage();
 // page switches paging off for the rest of the run.
 void PageHeading();
 
+// The channel, and the loaded report, as before any run (start-up).
+void ResetOutput();
+void ResetFormat();
+
 // ---- Run state that the output channel uses (report.cpp) ----------------------
 
 // Blanks over the run's message text, in the current colours.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/country.h"
+#include "core/restore.h"
 #include "datetime/dates.h"
 #include "platform/files.h"
 #include "report/format.h"
@@ -159,9 +160,11 @@ bool HasDigit(std::string_view t) {
 std::string CallExpression(std::string_view name, uint8_t width) {
   ExpressionName = textui::RTrim(name.substr(0, 9));
   ExpressionWidth = width;
-  textui::RowColMode = gRun.callerRowColMode;
-  std::string t = ReportExpression();
-  textui::RowColMode = false;
+  std::string t;
+  {
+    const core::Restore<bool> rowColMode(textui::RowColMode, gRun.callerRowColMode);
+    t = ReportExpression();
+  }
   if (t.size() > kMaxText) t.resize(kMaxText);
   return t;
 }

@@ -14,30 +14,47 @@
 
 namespace report {
 
-bool ToScreen = false;
-bool ToPrinter = false;
-bool ToFile = false;
-std::string OutputFileName;
-bool AppendToFile = false;
-uint16_t ReportPrinterPort = 0;
-uint16_t PageNumber = 1;
-int16_t LineCounter = 1;
-int16_t LinesPerPage = 0;
-bool NoPaging = false;
-bool RawOutput = false;
-
 namespace {
 
 constexpr uint8_t kEsc = 27;
 constexpr char kFormFeed = 12, kLineFeed = 10;
 
+// The channel's settings and state; a fresh object is the channel before
+// any run.
 struct Channel {
+  bool toScreen = false;
+  bool toPrinter = false;
+  bool toFile = false;
+  std::string outputFileName;
+  bool appendToFile = false;
+  uint16_t reportPrinterPort = 0;
+  uint16_t pageNumber = 1;
+  int16_t lineCounter = 1;
+  int16_t linesPerPage = 0;
+  bool noPaging = false;
+  bool rawOutput = false;
   plat::FileHandle file = plat::kNoHandle;
   uint8_t printerState = 0;   // the report's own printer state: 0, 159 or 160
   bool unexplained = false;   // the last write failed while the port said ready
   bool inHeading = false;     // a page heading is being written: no break inside it
 };
 Channel gOut;
+
+}  // namespace
+
+bool& ToScreen = gOut.toScreen;
+bool& ToPrinter = gOut.toPrinter;
+bool& ToFile = gOut.toFile;
+std::string& OutputFileName = gOut.outputFileName;
+bool& AppendToFile = gOut.appendToFile;
+uint16_t& ReportPrinterPort = gOut.reportPrinterPort;
+uint16_t& PageNumber = gOut.pageNumber;
+int16_t& LineCounter = gOut.lineCounter;
+int16_t& LinesPerPage = gOut.linesPerPage;
+bool& NoPaging = gOut.noPaging;
+bool& RawOutput = gOut.rawOutput;
+
+namespace {
 
 void Abort() { throw detail::ReportAbort{}; }
 
@@ -195,6 +212,11 @@ void PageHeading() {
   if (LineCounter > LinesPerPage) NoPaging = true;
 }
 
+void ResetOutput() {
+  if (gOut.file != plat::kNoHandle) plat::Close(gOut.file);
+  gOut = Channel{};
+}
+
 }  // namespace detail
 
 void ReportWrite(std::string_view text) {
@@ -216,7 +238,9 @@ void ReportWriteLn(std::string_view text) {
 
 void OpenReportOutput() {
   core::ErrorNr = 0;
-  gOut = Channel{};
+  gOut.file = plat::kNoHandle;
+  gOut.printerState = 0;
+  gOut.unexplained = gOut.inHeading = false;
   if (OutputFileName.empty()) return;
   uint16_t err = 0;
   if (AppendToFile && textui::FileExists(OutputFileName)) {

@@ -13,20 +13,20 @@ namespace report {
 
 // ---- Channel settings and counters (one run at a time) --------------------------
 
-extern bool ToScreen;                // destinations of the run; at least one is on
-extern bool ToPrinter;
-extern bool ToFile;
-extern std::string OutputFileName;   // the file of ToFile, at most 79 characters
-extern bool AppendToFile;            // write behind what the file holds
-extern uint16_t ReportPrinterPort;   // 0..3 = LPT1..LPT4
-extern uint16_t PageNumber;          // the current page
-extern int16_t LineCounter;          // 1 at the top of a page, + 1 per line feed
-extern int16_t LinesPerPage;         // PageLength - BottomLines
+extern bool& ToScreen;                // destinations of the run; at least one is on
+extern bool& ToPrinter;
+extern bool& ToFile;
+extern std::string& OutputFileName;   // the file of ToFile, at most 79 characters
+extern bool& AppendToFile;            // write behind what the file holds
+extern uint16_t& ReportPrinterPort;   // 0..3 = LPT1..LPT4
+extern uint16_t& PageNumber;          // the current page
+extern int16_t& LineCounter;          // 1 at the top of a page, + 1 per line feed
+extern int16_t& LinesPerPage;         // PageLength - BottomLines
 // No page breaks: PageLength 0, or a page that can never take a line (see
 // OpenReportOutput and the page break).
-extern bool NoPaging;
+extern bool& NoPaging;
 // The text written is control codes: not shown, its line feeds not counted.
-extern bool RawOutput;
+extern bool& RawOutput;
 
 // ---- Operations -------------------------------------------------------------------
 // Pre for all but the first: OpenReportOutput. Every write reaches its

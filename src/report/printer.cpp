@@ -22,30 +22,29 @@ constexpr std::size_t kChannelBuffer = 128;
 // Port numbers of this module count from 0; the platform's from 1.
 int PlatformPort(int port) { return port >= 0 && port <= 3 ? port + 1 : 1; }
 
+// The printer module's settings and its channel; a fresh object holds their
+// values at program start.
 struct Settings {
   uint16_t printerPortNo = 0;
   bool consoleEcho = false;
   bool printerOn = false;
   bool alternateOn = false;
+  std::string alternateName;
   uint8_t printerState = 0;
-};
-constexpr Settings kDefaults;
-
-struct Channel {
   std::string buffer;
   plat::FileHandle alternate = plat::kNoHandle;
   bool unexplained = false;  // the last printer write failed while the port said ready
 };
-Channel gChannel;
+Settings gSettings;
 
 }  // namespace
 
-uint16_t PrinterPortNo = kDefaults.printerPortNo;
-bool ConsoleEcho = kDefaults.consoleEcho;
-bool PrinterOn = kDefaults.printerOn;
-bool AlternateOn = kDefaults.alternateOn;
-std::string AlternateName;
-uint8_t PrinterState = kDefaults.printerState;
+uint16_t& PrinterPortNo = gSettings.printerPortNo;
+bool& ConsoleEcho = gSettings.consoleEcho;
+bool& PrinterOn = gSettings.printerOn;
+bool& AlternateOn = gSettings.alternateOn;
+std::string& AlternateName = gSettings.alternateName;
+uint8_t& PrinterState = gSettings.printerState;
 
 uint8_t StatusCode(uint8_t biosStatus) {
   const bool error = biosStatus & kIoError, selected = biosStatus & kSelected,
@@ -85,9 +84,7 @@ bool AwaitPrinter(int port, bool unexplained) {
   for (;;) {
     if (!unexplained && PrinterStatus(port) == kPrinterReady) return true;
     if (core::KeyReady()) {
-      const uint8_t key = core::WaitKey();
-      if (key == kEsc) return false;
-      if (key == 0) core::WaitKey();
+      if (core::WaitKeyDroppingScan() == kEsc) return false;
       if (unexplained) return true;
     }
   }
@@ -113,7 +110,7 @@ std::string NoticeReason(uint8_t status) {
 
 void WaitForPrinter() {
   if (PrinterState == 0) return;
-  const uint8_t status = gChannel.unexplained ? kPrinterNotSelected : PrinterStatus(PrinterPortNo);
+  const uint8_t status = gSettings.unexplained ? kPrinterNotSelected : PrinterStatus(PrinterPortNo);
   const plat::TextWindow window = plat::CurrentWindow();
   const int x = plat::WhereX(), y = plat::WhereY();
   uint8_t topRow[2 * plat::kScreenCols];
@@ -123,7 +120,7 @@ void WaitForPrinter() {
   plat::GotoXY(1, 1);
   plat::ClrEol();
   plat::Write(NoticeReason(status) + " Druckerbereitstellung erwartet.  <Esc> =Verlassen.");
-  const bool ready = detail::AwaitPrinter(PrinterPortNo, gChannel.unexplained);
+  const bool ready = detail::AwaitPrinter(PrinterPortNo, gSettings.unexplained);
 
   textui::MemoryToScreen(topRow, 0, plat::kScreenCols);
   if (ready) core::ErrorNr = 0;
@@ -143,7 +140,7 @@ bool PrintChannelText(const std::string& text) {
   do {
     WaitForPrinter();
     if (core::ErrorNr == kGaveUp) return false;
-    PrinterState = detail::PrintOnce(PrinterPortNo, text, gChannel.unexplained);
+    PrinterState = detail::PrintOnce(PrinterPortNo, text, gSettings.unexplained);
   } while (PrinterState != 0);
   return true;
 }
@@ -154,24 +151,24 @@ enum class Step { Normal, Closing };
 
 void WriteStep(Step step = Step::Normal) {
   std::string text;
-  text.swap(gChannel.buffer);
+  text.swap(gSettings.buffer);
   if (text.empty()) return;
   if (ConsoleEcho) plat::Write(text);
   if (PrinterOn) {
-    if (step == Step::Closing) detail::PrintOnce(PrinterPortNo, text, gChannel.unexplained);
+    if (step == Step::Closing) detail::PrintOnce(PrinterPortNo, text, gSettings.unexplained);
     else if (!PrintChannelText(text)) return;
   }
   if (AlternateOn) {
     const uint16_t err =
-        plat::WriteExact(gChannel.alternate, text.data(), static_cast<uint32_t>(text.size()));
+        plat::WriteExact(gSettings.alternate, text.data(), static_cast<uint32_t>(text.size()));
     if (err != 0 && step == Step::Normal)
       core::RaiseError(err, "Ausgabefehler, Alternate-Datei: " + AlternateName);
   }
 }
 
 void CloseAlternate() {
-  if (gChannel.alternate != plat::kNoHandle) plat::Close(gChannel.alternate);
-  gChannel.alternate = plat::kNoHandle;
+  if (gSettings.alternate != plat::kNoHandle) plat::Close(gSettings.alternate);
+  gSettings.alternate = plat::kNoHandle;
   AlternateOn = false;
 }
 
@@ -184,11 +181,11 @@ void ShutdownStep() {
 
 void PrinterChannelWrite(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t room = kChannelBuffer - gChannel.buffer.size();
+    const std::size_t room = kChannelBuffer - gSettings.buffer.size();
     const std::size_t n = text.size() < room ? text.size() : room;
-    gChannel.buffer.append(text.substr(0, n));
+    gSettings.buffer.append(text.substr(0, n));
     text.remove_prefix(n);
-    if (gChannel.buffer.size() == kChannelBuffer) WriteStep();
+    if (gSettings.buffer.size() == kChannelBuffer) WriteStep();
   }
 }
 
@@ -214,7 +211,7 @@ uint16_t OpenAlternateFile(std::string_view name, bool append) {
     return err;
   }
   CloseAlternateFile();
-  gChannel.alternate = file;
+  gSettings.alternate = file;
   AlternateName = std::string(name);
   AlternateOn = true;
   return 0;
@@ -226,15 +223,8 @@ void CloseAlternateFile() {
 }
 
 void StartPrinterChannel() {
-  const Settings& d = kDefaults;
-  if (gChannel.alternate != plat::kNoHandle) plat::Close(gChannel.alternate);
-  gChannel = Channel{};
-  PrinterPortNo = d.printerPortNo;
-  ConsoleEcho = d.consoleEcho;
-  PrinterOn = d.printerOn;
-  AlternateOn = d.alternateOn;
-  AlternateName.clear();
-  PrinterState = d.printerState;
+  if (gSettings.alternate != plat::kNoHandle) plat::Close(gSettings.alternate);
+  gSettings = Settings{};
   core::RegisterShutdown(ShutdownStep);
 }
 

@@ -30,12 +30,12 @@ uint8_t PrinterStatus(int port);
 
 // ---- Printer module settings (values at start in brackets) -----------------------
 
-extern uint16_t PrinterPortNo;     // [0] 0..3 = LPT1..LPT4
-extern bool ConsoleEcho;           // [off] PrinterChannel output also on the console
-extern bool PrinterOn;             // [off] PrinterChannel output to the printer
-extern bool AlternateOn;           // [off] PrinterChannel output to the alternate file
-extern std::string AlternateName;  // [empty] the alternate file's name, for messages
-extern uint8_t PrinterState;       // [0] last printer step: 0 ready, 159/160 not ready
+extern uint16_t& PrinterPortNo;     // [0] 0..3 = LPT1..LPT4
+extern bool& ConsoleEcho;           // [off] PrinterChannel output also on the console
+extern bool& PrinterOn;             // [off] PrinterChannel output to the printer
+extern bool& AlternateOn;           // [off] PrinterChannel output to the alternate file
+extern std::string& AlternateName;  // [empty] the alternate file's name, for messages
+extern uint8_t& PrinterState;       // [0] last printer step: 0 ready, 159/160 not ready
 
 // ---- PrinterChannel -------------------------------------------------------------
 // A text channel with a 128-byte buffer. Its write step runs when the buffer

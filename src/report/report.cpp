@@ -3,6 +3,7 @@
 #include "report/report.h"
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
@@ -18,15 +19,34 @@
 
 namespace report {
 
-std::string (*ReportExpression)() = nullptr;
-std::string ExpressionName;
-uint8_t ExpressionWidth = 0;
-bool (*ReportNewPage)() = nullptr;
-std::string (*ReportLineBefore)() = nullptr;
-std::string (*ReportGroupHook)() = nullptr;
-std::string (*ReportSubgroupHook)() = nullptr;
-std::string (*ReportPageHeading)() = nullptr;
-uint16_t ReportAborted = 0;
+namespace {
+
+// The hooks and results of report runs; a fresh object holds their values
+// at program start.
+struct Settings {
+  TextHook reportExpression = nullptr;
+  std::string expressionName;
+  uint8_t expressionWidth = 0;
+  bool (*reportNewPage)() = nullptr;
+  TextHook reportLineBefore = nullptr;
+  TextHook reportGroupHook = nullptr;
+  TextHook reportSubgroupHook = nullptr;
+  TextHook reportPageHeading = nullptr;
+  uint16_t reportAborted = 0;
+};
+Settings gSettings;
+
+}  // namespace
+
+TextHook& ReportExpression = gSettings.reportExpression;
+std::string& ExpressionName = gSettings.expressionName;
+uint8_t& ExpressionWidth = gSettings.expressionWidth;
+bool (*&ReportNewPage)() = gSettings.reportNewPage;
+TextHook& ReportLineBefore = gSettings.reportLineBefore;
+TextHook& ReportGroupHook = gSettings.reportGroupHook;
+TextHook& ReportSubgroupHook = gSettings.reportSubgroupHook;
+TextHook& ReportPageHeading = gSettings.reportPageHeading;
+uint16_t& ReportAborted = gSettings.reportAborted;
 
 namespace {
 
@@ -222,7 +242,7 @@ void SetUpGrouping() {
 
 // ---- Groups -------------------------------------------------------------------------
 
-std::string HookText(std::string (*hook)()) {
+std::string HookText(TextHook hook) {
   std::string t = hook();
   std::string out;
   const std::string indent = textui::Spaces(Definition.LeftMargin - 1);
@@ -394,13 +414,12 @@ void ReportFailedJob(uint16_t err) {
   ReportAborted = 1;
 }
 
-void EndRun(bool savedRowColMode) {
+void EndRun() {
   ClearMessageArea();
   if (gRun.outputOpen) ReportFailedJob(CloseReportOutput());
   detail::CloseMemoReader();
   ReleaseColumns();
   gRun = detail::Run{};
-  textui::RowColMode = savedRowColMode;
   ReportPrinterPort = 0;
 }
 
@@ -426,10 +445,9 @@ void ShowRunMessage() {
 }  // namespace detail
 
 void ReportForm(std::string_view options) {
-  const bool savedRowColMode = textui::RowColMode;
-  textui::RowColMode = false;
+  const core::Restore<bool> rowColMode(textui::RowColMode, false);
   gRun = detail::Run{};
-  gRun.callerRowColMode = savedRowColMode;
+  gRun.callerRowColMode = rowColMode.Saved();
   ReportAborted = 0;
   ReleaseColumns();
   try {
@@ -437,24 +455,14 @@ void ReportForm(std::string_view options) {
   } catch (const detail::ReportAbort&) {
     ReportAborted = 1;
   }
-  EndRun(savedRowColMode);
+  EndRun();
 }
 
 void StartReports() {
   StartPrinterChannel();
-  ReportExpression = nullptr;
-  ExpressionName.clear();
-  ExpressionWidth = 0;
-  ReportNewPage = nullptr;
-  ReportLineBefore = nullptr;
-  ReportGroupHook = nullptr;
-  ReportSubgroupHook = nullptr;
-  ReportPageHeading = nullptr;
-  ReportAborted = 0;
-  ReportPrinterPort = 0;
-  Definition = ReportDefinition{};
-  ReleaseColumns();
-  ReportLoaded = false;
+  detail::ResetOutput();
+  detail::ResetFormat();
+  gSettings = Settings{};
 }
 
 }  // namespace report

@@ -14,27 +14,29 @@ namespace report {
 
 // ---- Hooks (empty at start; a run calls a hook only when it is set) -------------
 
+using TextHook = std::string (*)();
+
 // The value text of an expression column (every record line, and every
 // continuation line where the column has text left) or of an expression
 // group ("@NAME" as group field). Runs with the caller's RowColMode.
-extern std::string (*ReportExpression)();
-extern std::string ExpressionName;  // the expression's name, at most 9 characters
-extern uint8_t ExpressionWidth;     // the column's width; 0 for a group
+extern TextHook& ReportExpression;
+extern std::string& ExpressionName;  // the expression's name, at most 9 characters
+extern uint8_t& ExpressionWidth;     // the column's width; 0 for a group
 // True: a new page before the next record line.
-extern bool (*ReportNewPage)();
+extern bool (*&ReportNewPage)();
 // A non-empty text is printed as a line of its own before each record line.
-extern std::string (*ReportLineBefore)();
+extern TextHook& ReportLineBefore;
 // Called once per record; a non-empty text starts a group (subgroup) and is
 // its heading (";" separates lines). A subgroup hook alone is moved to the
 // group hook when a run starts.
-extern std::string (*ReportGroupHook)();
-extern std::string (*ReportSubgroupHook)();
+extern TextHook& ReportGroupHook;
+extern TextHook& ReportSubgroupHook;
 // Lines (";"-separated) centred under the title of every page heading but
 // the one at the end of the table.
-extern std::string (*ReportPageHeading)();
+extern TextHook& ReportPageHeading;
 
 // 0 after a complete run, 1 after an aborted one.
-extern uint16_t ReportAborted;
+extern uint16_t& ReportAborted;
 
 // Prints the current table with the report named first in `options`; then
 // option words in any order (blank-separated, any case outside quotes):
