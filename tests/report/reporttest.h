@@ -120,6 +120,15 @@ inline std::string Lines(const std::string& bytes) {
   return out;
 }
 
+// The headless back end answers a program that only polls the keyboard with
+// an Esc now and then once its key script has run out; a long run polls at
+// every write and would see that as the user's Esc. This keeps a script
+// that never runs out.
+inline void NoPhantomKeys() {
+  static void (*renew)() = [] { plat::headless::Then(renew); };
+  renew();
+}
+
 inline std::string FileLines(const std::string& path) { return Lines(qxtest::ReadFile(path)); }
 
 }  // namespace reporttest
