@@ -1,5 +1,6 @@
 // The record commands of the view: the prompt row, refusals, editing a
-// cell, append, pack, delete and recall, go to, and changing the command.
+// cell, append, pack, delete and recall, go to, find by key, changing the
+// command, and searching the shown fields.
 #include <algorithm>
 #include <cstring>
 
@@ -8,9 +9,11 @@
 #include "forms/gets.h"
 #include "forms/pictures.h"
 #include "forms/readgets.h"
+#include "index/index.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "screen/windows.h"
+#include "table/search.h"
 #include "table/table.h"
 #include "textui/textui.h"
 
@@ -388,8 +391,70 @@ void View::GoToRecord() {
   NewPage(target);
 }
 
+// After a find or search without a hit: the text and the notice on the
+// prompt row, one key, and the record where the command started.
+void View::NotFound(const std::string& text, int32_t start) {
+  textui::PutText(textui::Spaces(UsableWidth()), promptRow_, uLeft_, textui::SayColor);
+  PromptText(text + " NICHT gefunden. Taste drücken..."_cp);
+  textui::PromptKey("");
+  if (table::RecNo() != start) table::GO(start);
+}
+
 void View::Find() {
   if (!indexed_) return Refuse("Kein Index offen. Finde Datensätze"_cp);
+  const int32_t start = table::RecNo();
+  table::PString<70> text;
+  text = KeyText(70);
+  PromptLine();
+  forms::SayGet(static_cast<uint8_t>(promptRow_ - 1), static_cast<uint8_t>(uLeft_ - 1), "Finde: ",
+                &text, forms::GetType::Text, static_cast<uint8_t>(std::max<std::size_t>(text.len, 1)),
+                0);
+  forms::SetClearOnType();
+  forms::ReadGets();
+  const std::string wanted = textui::RTrim(text.str());
+  idx::FIND(wanted);
+  if (!idx::FoundFlag) NotFound(wanted, start);
+  ClosePromptLine();
+  if (idx::FoundFlag) NewPage(table::RecNo());
+}
+
+// The last column that shows field `field`, -1 when none does.
+int View::ColumnOf(uint8_t field) const {
+  for (int c = static_cast<int>(cols_.size()) - 1; c >= 0; --c)
+    if (cols_[c].field == field) return c;
+  return -1;
+}
+
+void View::Search() {
+  const int32_t start = table::RecNo();
+  const int width = UsableWidth();
+  PromptLine();
+  table::PString<100> text;
+  forms::SayGet(static_cast<uint8_t>(promptRow_ - 1), static_cast<uint8_t>(uLeft_ - 1), "Suche: ",
+                &text, forms::GetType::Text, static_cast<uint8_t>(width < 68 ? width - 8 : 60), 0);
+  forms::ReadGets();
+  const std::string wanted = textui::RTrim(text.str());
+  if (wanted.empty()) return ClosePromptLine();
+  textui::PutText(textui::Spaces(width), promptRow_, uLeft_, textui::SayColor);
+  PromptText(Cut("Searching for " + wanted + "...", width - 1));
+  // A hit in a field that no column shows does not count: search on from it.
+  int column = -1;
+  for (uint8_t field = 1; field != 0 && column < 0;) {
+    field = 0;
+    table::Search(wanted, field, false);
+    column = field != 0 ? ColumnOf(field) : -1;
+  }
+  if (column < 0) {
+    NotFound(wanted, start);
+    return ClosePromptLine();
+  }
+  ClosePromptLine();
+  const int oldFirst = firstScrolled_;
+  curCol_ = column;
+  if (column >= locked_) firstScrolled_ = column;
+  PlaceScrolledColumns();
+  NewPage(table::RecNo());
+  if (firstScrolled_ != oldFirst) DrawHeadings();
 }
 
 void View::ChangeCommand() {

@@ -545,6 +545,7 @@ void View::Extended(uint8_t scanCode) {
     case scan::F5: return GoToRecord();
     case scan::F6: return Find();
     case scan::F7: return ChangeCommand();
+    case scan::F8: return Search();
     default: break;  // F1, F9, F10, Ins, Del and the rest do nothing
   }
 }

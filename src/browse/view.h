@@ -182,7 +182,10 @@ class View {
   void DeleteOrRecall();
   void RemoveHiddenRow();
   void GoToRecord();
+  void NotFound(const std::string& text, int32_t start);
   void Find();
+  int ColumnOf(uint8_t field) const;
+  void Search();
   void ChangeCommand();
 
   std::string command_;

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "index/index.h"
 
 namespace {
 
@@ -340,6 +341,99 @@ TEST_F(CommandsTest, AFailedWriteIsToldOnThePromptRow) {
   EXPECT_EQ(shown.substr(0, 14), "Fehler Nr. 39 ");
   EXPECT_EQ(Stored(1), Record(kNameAndNumber, {"abc", "   1"}));
   EXPECT_EQ(Line(3), "abc     │   1");  // the view shows what the file holds
+}
+
+// The key of the letters table's index: the name as stored.
+std::string NameKey() { return table::FieldText(1); }
+
+class IndexedTest : public CommandsTest {
+ protected:
+  // A table of names, in the file in the order given, opened with an index
+  // on the name as its controlling index.
+  static void OpenIndexed(const std::vector<std::string>& names) {
+    const std::vector<Column> fields = {{"NAME", 'C', 5}};
+    std::vector<std::string> records;
+    for (const std::string& n : names) records.push_back(Record(fields, {n}));
+    Open(fields, records);
+    idx::Index_On("T.IND", NameKey);
+    idx::Set_Index_To(1, "T.IND", NameKey);
+    table::GoTop();
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  }
+  static std::string Rows(int from, int to) {
+    std::string s;
+    for (int r = from; r <= to; ++r) s += (s.empty() ? "" : "|") + Line(r);
+    return s;
+  }
+};
+
+TEST_F(IndexedTest, TheStatusLineAndLegendNameTheControllingIndex) {
+  OpenIndexed({"d", "b", "f"});
+  Browse("", Ext(scan::Down));
+  EXPECT_EQ(Line(1), "^U=Lösch. Enter/ESC=Verlassen F2=Edit F3=Anhängen F4=Pack F5=Geh zu F6=Finde");
+  EXPECT_EQ(Rows(3, 5), "b|d|f");
+  EXPECT_EQ(Line(24), "BROWSE ║<C:>║T           ║T.IND       ║KL:  5║d        ║Rec:1/3" +
+                          std::string(12, ' ') + "║");
+}
+
+TEST_F(IndexedTest, AnEditThatMovesTheRecordIsFollowedUnlessNoFollow) {
+  struct Case {
+    std::string command, keys, rows;  // rows 3 to 6 afterwards
+    std::string current;
+  };
+  const std::string down = Ext(scan::Down);
+  const Case cases[] = {
+      {"", down + "z\r", "h|z||", "z"},                       // one row above it: h
+      {"", down + down + "a\r", "a|b|d|h", "a"},               // first now: no row above
+      {"NOFOLLOW", down + "z\r", "b|f|h|z", "b"},               // the first row's record
+      {"NOFOLLOW", "z\r", "d|f|h|z", "d"},                      // it was first: the second's
+      {"", down + "c\r", "b|c|f|h", "c"},                      // its place stays the same
+  };
+  for (const Case& c : cases) {
+    table::CloseDatabases();
+    OpenIndexed({"d", "b", "f", "h"});
+    Browse(c.command, c.keys);
+    EXPECT_EQ(Rows(3, 6), c.rows) << c.command << " " << c.current;
+    EXPECT_EQ(table::FieldText(1), Pad(c.current, 5)) << c.command << " " << c.current;
+  }
+}
+
+TEST_F(IndexedTest, FindGoesToTheFirstKeyThatBeginsWithTheText) {
+  OpenIndexed({"dora", "anna", "doris", "emil"});
+  std::string offered, missing;
+  Type(Ext(scan::F6));
+  Capture(offered, 25);
+  Type("dor\r");  // the first key typed clears the offered text
+  Type(Ext(scan::F6) + "x\r");
+  Capture(missing, 25);
+  Type("k");
+  browse::BROWSE("");
+  EXPECT_EQ(offered, "Finde: anna");
+  EXPECT_EQ(missing, "x NICHT gefunden. Taste drücken...");
+  EXPECT_EQ(Rows(3, 5), "dora|doris|emil");
+  EXPECT_EQ(table::FieldText(1), "dora ");
+}
+
+TEST_F(CommandsTest, SearchFindsTheTextOnlyInShownFields) {
+  const std::vector<Column> fields = {{"A", 'C', 6}, {"B", 'C', 10}, {"C", 'C', 30}};
+  std::vector<std::string> records;
+  for (int n = 1; n <= 6; ++n) records.push_back(Record(fields, {"a" + std::to_string(n), "b", "c"}));
+  records[1] = Record(fields, {"a2", "Gesucht", "c"});         // not a column of the view
+  records[4] = Record(fields, {"a5", "b", "noch gesucht"});    // shown
+  Open(fields, records);
+  std::string searching, missing;
+  Type(Ext(scan::F8) + "GESUCHT\r");
+  Then([] {});
+  Type(Ext(scan::F8) + Ext(scan::F8));  // an empty text ends the search
+  Type("\r" + Ext(scan::F8) + "nirgends\r");
+  Capture(missing, 25);
+  Type("k");
+  browse::BROWSE("FIELDS [A C] NOMENU");
+  EXPECT_EQ(missing, "nirgends NICHT gefunden. Taste drücken...");
+  EXPECT_EQ(table::RecNo(), 5);
+  EXPECT_EQ(Line(1), "C" + Repeat("─", 79));  // the column becomes the first one shown
+  EXPECT_EQ(Line(2), "noch gesucht");
+  EXPECT_EQ(Line(3), "c");
 }
 
 }  // namespace
