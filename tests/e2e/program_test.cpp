@@ -153,6 +153,36 @@ TEST_F(ProgramTest, BrowseOptionEditsAnyTableAndLeavesAFileThatIsNoTableAlone) {
   EXPECT_EQ(app::ProgramMain(3, const_cast<char**>(argv)), 2);
 }
 
+// A table written by another dBASE program (python3-dbf) is edited by
+// --browse and read back by that program.
+TEST_F(ProgramTest, BrowseOptionEditsATableThatAnotherDbaseProgramWrote) {
+  const std::string python = "/usr/bin/python3 -c 'import dbf' 2>/dev/null && /usr/bin/python3 -c '";
+  if (qxtest::RunCommand(python + "print(1)'") != "1\n") GTEST_SKIP() << "python3-dbf is not installed";
+  qxtest::RunCommand(python +
+                     "import dbf, datetime\n"
+                     "t = dbf.Table(\"teile.dbf\", \"NAME C(10); MENGE N(5,0); DATUM D; NOTIZ M\",\n"
+                     "              codepage=\"cp437\", dbf_type=\"db3\")\n"
+                     "t.open(mode=dbf.READ_WRITE)\n"
+                     "for i in (1, 2, 3):\n"
+                     "    t.append((\"Teil %d\" % i, i, datetime.date(2026, 12, i), \"Notiz %d\" % i))\n"
+                     "t.close()'");
+  ASSERT_TRUE(std::filesystem::exists("teile.dbf"));
+  const auto r = qxtest::RunInChild(
+      [] {
+        plat::headless::Type(plat::Ext(plat::scan::Down) + "X\r" + plat::Ext(plat::scan::Right) +
+                             "7" + plat::Ext(plat::scan::Down) + "\x15" "\x1b");
+      },
+      [] { app::RunFileBrowser("teile.dbf"); });
+  ASSERT_EQ(r.exitCode, 0) << r.screen;
+  EXPECT_EQ(qxtest::RunCommand(python +
+                               "import dbf\n"
+                               "t = dbf.Table(\"teile.dbf\"); t.open()\n"
+                               "for r in t: print(r.name.strip(), r.menge, r.datum, dbf.is_deleted(r), r.notiz)'"),
+            "Teil 1 1 2026-12-01 False Notiz 1\n"
+            "Xeil 2 7 2026-12-02 False Notiz 2\n"
+            "Teil 3 3 2026-12-03 True Notiz 3\n");
+}
+
 }  // namespace
 
 namespace {
