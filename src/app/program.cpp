@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/filebrowser.h"
 #include "app/mainscreen.h"
 #include "app/start.h"
-#include "browse/browse.h"
-#include "forms/readgets.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
-#include "screen/messages.h"
-#include "table/table.h"
 
 namespace app {
 
@@ -30,11 +27,13 @@ constexpr const char* kUsage =
     "\n"
     "Optionen:\n"
     "  --mono      einfarbige Darstellung (wie ein Monochrom-Bildschirm)\n"
-    "  --browse DATEI\n"
+    "  --browse DATEI [--order FELD]\n"
     "              zeigt eine beliebige dBASE-Tabelle (mit ihrer Memodatei) als\n"
     "              Tabelle zum Bearbeiten: F2 Feld ändern, F3 anhängen, F4 packen,\n"
-    "              F5 zu Datensatz, F7 Befehl ändern, Strg-U löschen/zurückholen;\n"
-    "              Esc beendet\n"
+    "              F5 zu Datensatz, F7 Befehl ändern, F8 Text suchen,\n"
+    "              Strg-U löschen/zurückholen; Esc beendet. Mit --order in der\n"
+    "              Reihenfolge des Feldes, F6 findet dann einen Feldanfang (ein\n"
+    "              Index DATEI.IND entsteht dafür und wird am Ende gelöscht)\n"
     "  --keytest   zeigt für jede Taste die Bytes, die das Programm erhält;\n"
     "              zweimal Esc beendet den Test\n"
     "  --help      diese Hilfe\n"
@@ -49,15 +48,6 @@ void StartConsoleOrExit() {
     std::fprintf(stderr, "qxmodell: %s\n", error.c_str());
     std::exit(1);
   }
-}
-
-bool AppendToEmptyTable() {
-  const char answer =
-      screen::MessageBox("Die Tabelle ist leer.;Einen leeren Datensatz anhängen? (J/N)"_cp, "JN\x1b");
-  if (answer != 'J') return false;
-  table::ClearRecord();
-  table::Append();
-  return table::RecCount() > 0;
 }
 
 }  // namespace
@@ -91,26 +81,6 @@ void RunKeyTest() {
   plat::Window(1, 1, 80, 25);
 }
 
-void RunFileBrowser(const std::string& file) {
-  StartSubsystems();
-  StartFileBrowser();
-  table::Select(1);
-  // HaltOnError is still on: a file that is no table ends the program here
-  // with the error's text, before anything is written.
-  table::USE(file, nullptr, 0);
-  table::SetHaltOnErrorOff();
-  browse::BrowseWindow(1, 1, 80, 25, 0, " " + file + " ");
-  // The view shows records only: an empty table gets a first one on request,
-  // and a view that ended by itself (a pack that left nothing) asks again.
-  for (;;) {
-    if (table::RecCount() == 0 && !AppendToEmptyTable()) break;
-    browse::BROWSE("COMMAND");
-    if (forms::SGLastKey != 0) break;  // Enter or Esc
-  }
-  table::CloseDatabases();
-  EndApplication();
-}
-
 void RunProgram() {
   StartSubsystems();
   StartApplication();
@@ -122,7 +92,7 @@ void RunProgram() {
 int ProgramMain(int argc, char** argv) {
   plat::SetProgramPath(argc > 0 ? argv[0] : "");
   bool keyTest = false;
-  std::string browseFile;
+  std::string browseFile, orderField;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--browse") {
@@ -139,6 +109,10 @@ int ProgramMain(int argc, char** argv) {
         return 2;
       }
       browseFile = cp437;
+      continue;
+    }
+    if (arg == "--order" && i + 1 < argc) {
+      orderField = plat::Utf8ToCp437(argv[++i]);
       continue;
     }
     if (arg == "--help" || arg == "-h") {
@@ -158,13 +132,17 @@ int ProgramMain(int argc, char** argv) {
       return 2;
     }
   }
+  if (!orderField.empty() && browseFile.empty()) {
+    std::fputs("qxmodell: --order gilt nur zusammen mit --browse\n", stderr);
+    return 2;
+  }
   if (std::getenv("QXMODELL_MONO") != nullptr) plat::SetMonochrome(true);
   StartConsoleOrExit();
   if (keyTest) {
     RunKeyTest();
     plat::Terminate(0);
   }
-  if (!browseFile.empty()) RunFileBrowser(browseFile);
+  if (!browseFile.empty()) RunFileBrowser(browseFile, orderField);
   RunProgram();
 }
 

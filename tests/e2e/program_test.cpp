@@ -3,8 +3,9 @@
 
 #include <sys/stat.h>
 
-#include "core/bytes.h"
+#include "app/filebrowser.h"
 #include "app/program.h"
+#include "core/bytes.h"
 #include "platform/headless.h"
 #include "table/dbf.h"
 #include "testsupport.h"
@@ -151,6 +152,46 @@ TEST_F(ProgramTest, BrowseOptionEditsAnyTableAndLeavesAFileThatIsNoTableAlone) {
   // A name the USE command would read as more than a name is refused.
   const char* argv[] = {"qxmodell", "--browse", "zwei worte.dbf"};
   EXPECT_EQ(app::ProgramMain(3, const_cast<char**>(argv)), 2);
+}
+
+// --browse FILE --order FIELD: a temporary index on the field gives the
+// order and the find; it goes at the end, and a file of its name is never
+// written over.
+TEST_F(ProgramTest, BrowseOptionWithAnOrderFindsAndLeavesNoIndexBehind) {
+  table::FieldDesc fields[1];
+  fields[0].Name = "NAME";
+  fields[0].Type = 'C';
+  fields[0].Length = 8;
+  table::WorkArea area;
+  table::CreateDbf(area, "namen.dbf", 1, fields);
+  std::string dbf = ReadFile("namen.dbf");
+  dbf.pop_back();  // the end mark
+  for (const char* name : {"Otto    ", "Anna    ", "Martin  ", "Maria   "}) dbf += std::string(" ") + name;
+  dbf += '\x1a';
+  dbf[4] = 4;  // the record count
+  qxtest::WriteFile("namen.dbf", dbf);
+
+  const auto r = qxtest::RunInChild(
+      [] {
+        using plat::headless::Type;
+        plat::headless::Then(qxtest::Snapshot);
+        Type(plat::Ext(plat::scan::F6) + "Mart\r");
+        plat::headless::Then(qxtest::Snapshot);
+        Type("\x1b");
+      },
+      [] { app::RunFileBrowser("namen.dbf", "NAME"); });
+  ASSERT_EQ(r.exitCode, 0) << r.screen;
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_EQ(qxtest::RowOf(r.snapshots[0], 4) + "|" + qxtest::RowOf(r.snapshots[0], 7), "Anna|Otto");
+  EXPECT_NE(qxtest::RowOf(r.snapshots[0], 24).find("NAMEN.IND"), std::string::npos) << r.snapshots[0];
+  EXPECT_EQ(qxtest::RowOf(r.snapshots[1], 4) + "|" + qxtest::RowOf(r.snapshots[1], 5), "Martin|Otto");
+  EXPECT_FALSE(std::filesystem::exists("NAMEN.IND"));
+  EXPECT_EQ(ReadFile("namen.dbf"), dbf);
+
+  EXPECT_EQ(qxtest::RunInChild(nullptr, [] { app::RunFileBrowser("namen.dbf", "NOPE"); }).exitCode, 220);
+  qxtest::WriteFile("NAMEN.IND", "fremd");
+  EXPECT_EQ(qxtest::RunInChild(nullptr, [] { app::RunFileBrowser("namen.dbf", "NAME"); }).exitCode, 220);
+  EXPECT_EQ(ReadFile("NAMEN.IND"), "fremd");
 }
 
 // A table written by another dBASE program (python3-dbf) is edited by
