@@ -148,6 +148,40 @@ TEST_F(FormatTest, MissingFileAndMissingMemoryAreReported) {
   EXPECT_EQ(core::ErrorText, "Speicher unzureichend für Report (M.rpt)."_cp);
 }
 
+TEST_F(FormatTest, EveryFailingReadIsReportedAndMutatedFilesNeverCrash) {
+  RptBytes r(3);
+  r.Column(0, "NR", "Nr.", 5);
+  r.Column(1, "NAME", "Name", 16);
+  r.Column(2, "@X", "X", 4);
+  r.Write("F.rpt");
+  // The loader reads 2 + 3 parts; each read failing in turn.
+  for (int nth = 1; nth <= 5; ++nth) {
+    plat::InjectFault(plat::FileOp::Read, nth, 5);
+    core::ErrorNr = 0;
+    report::LoadReportFile("F");
+    EXPECT_FALSE(report::ReportLoaded) << nth;
+    EXPECT_EQ(core::ErrorNr, 5) << nth;
+    EXPECT_EQ(core::ErrorText, "Fehler beim Lesen der Reportformatdatei F.rpt. [ReportForm]") << nth;
+    plat::ClearFaults();
+    report::ReleaseColumns();
+  }
+  // Random damage (fixed seed): a load succeeds or gives one of its errors.
+  uint32_t seed = 2612;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = r.bytes;
+    for (int k = 0; k < 4; ++k) bytes[next() % bytes.size()] = static_cast<char>(next() >> 24);
+    if (round % 5 == 0) bytes.resize(next() % bytes.size());
+    qxtest::WriteFile("F.rpt", bytes);
+    core::ErrorNr = 0;
+    report::LoadReportFile("F");
+    const uint16_t e = core::ErrorNr;
+    EXPECT_TRUE(report::ReportLoaded ? e == 0 : e == 100 || e == 220) << round << ": " << e;
+    EXPECT_LE(report::Columns.size(), 128u);
+    report::ReleaseColumns();
+  }
+}
+
 TEST_F(FormatTest, ControlCodeNotation) {
   const struct {
     std::string codes, expanded;

@@ -296,6 +296,31 @@ TEST_F(RunTest, ARunThatCannotStartPrintsNothingAndKeepsTheOutputFile) {
   }
 }
 
+TEST_F(RunTest, DamagedReportsRunToAnEndOrAreRefused) {
+  reporttest::OpenTable({Record({"1", "Alpha Beta Gamma Delta", "12", "3.5", "20260101", "T", "A"}),
+                         Record({"2", "x", "-7", "0", "", "F", "B"}, true)});
+  RptBytes r = GroupReport();
+  r.DefText(0, "Titel;zweite");
+  r.Page(80, 12, 1, 1);
+  reporttest::NoPhantomKeys();
+  uint32_t seed = 1996;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = r.bytes;
+    // Damage the page layout, the group texts and the column records.
+    for (int k = 0; k < 6; ++k) {
+      const std::size_t at = 114 + 768 + next() % (bytes.size() - 114 - 768);
+      bytes[at] = static_cast<char>(next() >> 24);
+    }
+    qxtest::WriteFile("D.rpt", bytes);
+    table::GoTop();
+    core::ErrorNr = 0;
+    report::ReportForm("D TO FILE D");
+    EXPECT_TRUE(report::ReportAborted == 0 || core::ErrorNr == 220 || core::ErrorNr == 100)
+        << round << ": " << core::ErrorText;
+  }
+}
+
 TEST_F(RunTest, NoTableOpenEndsTheRunWithItsError) {
   SimpleReport().Write("L.rpt");
   report::ReportForm("L TO FILE OUT");
