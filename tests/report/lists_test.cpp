@@ -141,13 +141,12 @@ TEST_F(ModelListsTest, TheTechnicalListPrintsEveryColumnOfAModel) {
             "                                 MODELLKATALOG\n"
             "                                Technische Daten\n"
             "\n"
-            "  Modell-Nr. Bezeichnung     Baujahr  Antrieb     Leistung  Getriebe  Maßstab\n"_cp.str() +
-                "  ---------- --------------- -------- ----------- --------- --------- -------\n"
+            "  Modell-Nr. Bezeichnung      Baujahr Antrieb      Leistung  Getriebe   Maßstab\n"_cp.str() +
+                "  ---------- ---------------- ------- ------------ --------- ---------- -------\n"
                 "\n"
-                "  4711       Schnellzuglok   1926     Dampf       2240 PS   keines    1:87\n"
-                "             BR 01\n"
-                "  815        Schienenbus     1955     Diesel      150 PS    mechanisc 1:87\n"
-                "                                                            h\n"
+                "  4711       Schnellzuglok BR 1926    Dampf        2240 PS   keines     1:87\n"
+                "             01\n"
+                "  815        Schienenbus      1955    Diesel       150 PS    mechanisch 1:87\n"
                 "<FF>\n");
 }
 
