@@ -61,7 +61,8 @@ std::string_view Chars(std::string_view t, int from, int to) {
 std::string WrapSegment(std::string_view text, int start, int width, int& next) {
   const int length = static_cast<int>(text.size());
   int end = start + width - 1;
-  if (end >= length) {
+  // A column of no width takes nothing: there is no rest to carry on with.
+  if (end >= length || width < 1) {
     next = 0;
     return FitText(textui::RTrim(Chars(text, start, end)), width);
   }

@@ -55,7 +55,9 @@ constexpr std::size_t kMaxName = 79;
 constexpr std::size_t kMaxValue = 10;
 constexpr uint32_t kTotalsBytes = 128 * 6;  // 128 reals
 constexpr uint32_t kMemoLineBytes = 255;
-constexpr uint8_t kAttrBlink = 0xB1, kAttrPlain = 0x1B;
+// The message's colours: blinking blue on light cyan (0xB1) with BLINK, else
+// light cyan on blue (0x1B), as foreground and background for ColorArea.
+constexpr int kBlinkFg = 1, kBlinkBg = 11, kPlainFg = 11, kPlainBg = 1;
 
 using detail::gRun;
 
@@ -400,7 +402,7 @@ void PrintReport(const std::string& options) {
 
 void ClearMessageArea() {
   if (gRun.message.empty()) return;
-  textui::SayAt(gRun.messageX, gRun.messageY, textui::Spaces(static_cast<int>(gRun.message.size())));
+  detail::HideRunMessage();
   textui::ColorArea(gRun.messageX, gRun.messageY, static_cast<int>(gRun.message.size()), 7, 0);
 }
 
@@ -437,9 +439,8 @@ void HideRunMessage() {
 void ShowRunMessage() {
   if (gRun.message.empty()) return;
   textui::SayAt(gRun.messageX, gRun.messageY, gRun.message);
-  const bool blink = gRun.blink;
   textui::ColorArea(gRun.messageX, gRun.messageY, static_cast<int>(gRun.message.size()),
-                    blink ? kAttrBlink & 0x0F : kAttrPlain & 0x0F, blink ? kAttrBlink >> 4 : kAttrPlain >> 4);
+                    gRun.blink ? kBlinkFg : kPlainFg, gRun.blink ? kBlinkBg : kPlainBg);
 }
 
 }  // namespace detail

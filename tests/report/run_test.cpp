@@ -57,19 +57,20 @@ RptBytes PlainReport(int columns) {
 TEST_F(RunTest, LongTextsWrapOntoContinuationLines) {
   reporttest::OpenTable({Record({"1", "Alpha Beta Gamma"}), Record({"2", "Donaudampfschiff"}),
                          Record({"3", "kurz"})});
-  RptBytes r = PlainReport(3);
+  RptBytes r = PlainReport(4);
   r.Column(0, "NAME", "", 8);
   r.Column(1, "NAME", "", 10);
-  r.Column(2, "NR", "", 5);
+  r.Column(2, "NAME", "", 0);  // no width: nothing, and nothing carried on
+  r.Column(3, "NR", "", 5);
   r.Write("W.rpt");
   report::ReportForm("W TO FILE W.TXT");
   EXPECT_EQ(FileLines("W.TXT"),
-            "  Alpha    Alpha Beta 1\n"
+            "  Alpha    Alpha Beta  1\n"
             "  Beta     Gamma\n"
             "  Gamma\n"
-            "  Donaudam Donaudampf 2\n"
+            "  Donaudam Donaudampf  2\n"
             "  pfschiff schiff\n"
-            "  kurz     kurz       3\n");
+            "  kurz     kurz        3\n");
 }
 
 TEST_F(RunTest, NumbersDatesAndLogicalsFollowTheCountryAndTheColumn) {
@@ -305,12 +306,19 @@ TEST_F(RunTest, DamagedReportsRunToAnEndOrAreRefused) {
   reporttest::NoPhantomKeys();
   uint32_t seed = 1996;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string bytes = r.bytes;
-    // Damage the page layout, the group texts and the column records.
-    for (int k = 0; k < 6; ++k) {
-      const std::size_t at = 114 + 768 + next() % (bytes.size() - 114 - 768);
-      bytes[at] = static_cast<char>(next() >> 24);
+    // Damage what the run reads: page layout, flags, group texts and every
+    // number and length byte of the columns.
+    std::vector<std::size_t> places;
+    for (std::size_t at = 768; at <= 780; ++at) places.push_back(114 + at);
+    for (std::size_t at : {800, 811, 1067, 1068, 1069, 1080}) places.push_back(114 + at);
+    for (int col = 0; col < 2; ++col)
+      for (std::size_t at : {0, 1, 2, 12, 145, 226, 307, 308, 309, 310, 311, 392}) places.push_back(r.Col(col, at));
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t pick = next();
+      const uint32_t value = next() >> 24;
+      bytes[places[pick % places.size()]] = static_cast<char>(pick & 0x100 ? value % 4 : value);
     }
     qxtest::WriteFile("D.rpt", bytes);
     table::GoTop();
