@@ -46,7 +46,7 @@ struct State {
   std::vector<OpenFile> handles;
   std::vector<Fault> faults;
   int64_t budget = -1;  // bytes files may still grow by; negative: no limit
-  uint64_t calls[static_cast<int>(FileOp::Rename) + 1] = {};
+  uint64_t calls[static_cast<int>(FileOp::Truncate) + 1] = {};
 };
 
 State& S() {
@@ -62,7 +62,7 @@ struct FaultHit {
 
 // Counts one call of `op` against every pending fault; the first that comes
 // due is returned. Faults that came due are gone.
-FaultHit TakeFault(FileOp op) {
+FaultHit TakeDueFault(FileOp op) {
   ++S().calls[static_cast<int>(op)];
   FaultHit result;
   auto& faults = S().faults;
@@ -74,6 +74,14 @@ FaultHit TakeFault(FileOp op) {
       ++it;
     }
   }
+  return result;
+}
+
+// TakeDueFault, and the end of the process for a fault that kills.
+FaultHit TakeFault(FileOp op) {
+  FaultHit result = TakeDueFault(op);
+  if (result.hit && result.error == kEndProcess && (op != FileOp::Write || result.shortBytes < 0))
+    ::_exit(kEndProcessExit);
   return result;
 }
 
@@ -426,7 +434,8 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
   written = 0;
   Pump();
   const FaultHit fault = TakeFault(FileOp::Write);
-  if (fault.error) return fault.error;
+  const bool killAfter = fault.error == kEndProcess;
+  if (fault.error && !killAfter) return fault.error;
   uint32_t limit = count;
   if (fault.hit && fault.shortBytes >= 0) limit = std::min<uint32_t>(count, fault.shortBytes);
   const OpenFile* f = Lookup(handle);
@@ -438,7 +447,10 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
     written = limit;
     return 0;
   }
-  if (limit == 0) return 0;
+  if (limit == 0) {
+    if (killAfter) ::_exit(kEndProcessExit);
+    return 0;
+  }
   off_t size = 0, pos = 0;
   limit = FitBudget(f->fd, limit, size, pos);
   uint16_t result = 0;
@@ -454,6 +466,7 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
     written += static_cast<uint32_t>(n);
   }
   ChargeBudget(size, pos + static_cast<off_t>(written));
+  if (killAfter) ::_exit(kEndProcessExit);
   return result;
 }
 
@@ -499,6 +512,7 @@ uint16_t FileSize(FileHandle handle, uint32_t& size) {
 }
 
 uint16_t Truncate(FileHandle handle) {
+  if (const FaultHit f = TakeFault(FileOp::Truncate); f.error) return f.error;
   const OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenRead) return doserr::AccessDenied;

@@ -130,9 +130,14 @@ uint64_t DiskFree();
 
 // ---- Test controls ---------------------------------------------------------
 
-enum class FileOp { Open, Create, Read, Write, Seek, Commit, Close, Delete, Rename };
+enum class FileOp { Open, Create, Read, Write, Seek, Commit, Close, Delete, Rename, Truncate };
 // The `nth` call (1 = the next one) of `op` from now fails with `error`; with
 // error 0 and shortBytes >= 0 a Write instead writes only that many bytes.
+// With error kEndProcess the process ends at that call as a kill would end
+// it, with exit code kEndProcessExit (a Write first puts down shortBytes
+// bytes when shortBytes >= 0).
+inline constexpr uint16_t kEndProcess = 0xFFFF;
+inline constexpr int kEndProcessExit = 137;
 void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes = -1);
 void ClearFaults();
 // Calls of `op` since the program started (tests count reads with it).

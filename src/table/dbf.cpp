@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
+#include "table/internal.h"
 
 namespace table {
 
@@ -208,6 +209,16 @@ bool ReadDescriptors(WorkArea& a, const std::vector<uint8_t>& buf, const HeaderL
   return true;
 }
 
+// A pack that was interrupted is completed before the table is used.
+bool CompleteInterruptedPack(WorkArea& a) {
+  if (!detail::HasPackNote(a)) return true;
+  if (!detail::CompletePack(a)) return false;
+  a.PackCompletedAtOpen = true;
+  a.RecordNo = a.RecordCount > 0 ? 1 : 0;
+  a.AtBof = a.AtEof = a.RecordCount == 0;
+  return true;
+}
+
 // The record count that the file's size gives (the header's count is not
 // trusted), and the position on the first record.
 bool CountRecords(WorkArea& a, const HeaderLayout& h) {
@@ -219,7 +230,7 @@ bool CountRecords(WorkArea& a, const HeaderLayout& h) {
   }
   const uint32_t count =
       fileSize > h.headerLength ? (fileSize - h.headerLength) / h.recordLength : 0;
-  a.RecordCount = static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFE));
+  a.RecordCount = static_cast<int32_t>(std::min<uint32_t>(count, kMaxRecords));
   a.RecordNo = a.RecordCount > 0 ? 1 : 0;
   a.AtBof = a.AtEof = a.RecordCount == 0;
   return true;
@@ -243,7 +254,8 @@ void OpenDbf(WorkArea& a) {
   uint32_t got = 0;
   HeaderLayout h;
   if (!ReadHeaderBytes(a, buf, got) || !ReadFixedHeader(a, buf, got, h) ||
-      !AllocateRecordBuffer(a, buf) || !ReadDescriptors(a, buf, h) || !CountRecords(a, h))
+      !AllocateRecordBuffer(a, buf) || !ReadDescriptors(a, buf, h) || !CountRecords(a, h) ||
+      !CompleteInterruptedPack(a))
     return;
   guard.Opened();
 }

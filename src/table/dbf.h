@@ -58,6 +58,9 @@ namespace dbf3 {
 inline constexpr int kVersion = 0, kYear = 1, kMonth = 2, kDay = 3, kRecordCount = 4,
                      kHeaderLength = 8, kRecordLength = 10, kFirstField = 32, kFieldSize = 32;
 inline constexpr int kFieldType = 11, kFieldLength = 16, kFieldDecimals = 17;
+// In the reserved bytes: the note of a pack in progress (pack.cpp), 4 bytes
+// "QXPK", then the next target and the next source record, 32-bit each.
+inline constexpr int kPackNoteAt = 16, kPackNoteSize = 12;
 }  // namespace dbf3
 // Offsets of the dBASE II header and field descriptor.
 namespace dbf2 {
@@ -71,6 +74,7 @@ inline constexpr uint8_t kHeaderEnd = 13, kEndOfFile = 26;
 inline constexpr char kDeletedFlag = '*', kLiveFlag = ' ';
 
 inline constexpr int kMaxFields = 128;
+inline constexpr int32_t kMaxRecords = 0x7FFFFFFE;
 inline constexpr int kMaxHeader = 32 + kMaxFields * 32 + 1;  // 4129
 inline constexpr int kDbase2HeaderLength = 521;
 
@@ -103,6 +107,9 @@ struct WorkArea {
   int32_t RecordNo = 0;  // 0: no current record; RecordCount + 1: past the end
   bool AtEof = false;
   bool AtBof = false;
+  // The open completed a pack that was interrupted: record numbers changed,
+  // so indexes of the table must be rebuilt.
+  bool PackCompletedAtOpen = false;
   plat::FileHandle DbfFile = plat::kNoHandle;
 
   uint8_t* FieldBuffer = nullptr;  // the field record (caller's or owned)

@@ -31,6 +31,12 @@ uint32_t ElementSize(const FieldDesc& f);
 std::string Datenbank(const WorkArea& area);
 // File offset of the first byte of record recNo (counted from 1).
 uint32_t RecordPosition(const WorkArea& area, int32_t recNo);
+// The header carries the note of an interrupted pack.
+bool HasPackNote(const WorkArea& area);
+// Completes the pack that the header's note tells of (nothing without a
+// note): the table then holds each live record once. False with the error
+// raised when it cannot.
+bool CompletePack(WorkArea& area);
 
 }  // namespace detail
 

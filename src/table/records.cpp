@@ -22,6 +22,83 @@ using detail::RecordPosition;
 
 namespace {
 
+uint64_t RecordPosition64(const WorkArea& a, int32_t recNo) {
+  return static_cast<uint64_t>(a.HeaderLength) +
+         static_cast<uint64_t>(recNo - 1) * static_cast<uint64_t>(a.RecordLength);
+}
+
+// The largest file offset the engine can address: a table may not grow past it.
+constexpr uint64_t kLargestOffset = 0xFFFFFFFFu;
+
+// What an append changes, kept so that a failed one leaves the table exactly
+// as it was: the area's counters and header, the file's size and the bytes
+// the new record and its end mark go over.
+class AppendUndo {
+ public:
+  explicit AppendUndo(const WorkArea& a)
+      : count_(a.RecordCount), recNo_(a.RecordNo), state_(a.UpdateState),
+        tailAt_(RecordPosition(a, a.RecordCount + 1)) {
+    std::memcpy(header_, a.Header, sizeof header_);
+  }
+
+  // Reads what the append will overwrite; an error number when it cannot.
+  uint16_t Save(const WorkArea& a) {
+    uint16_t rc = plat::FileSize(a.DbfFile, size_);
+    if (rc != 0 || size_ <= tailAt_) return rc;
+    tail_.resize(std::min<std::size_t>(size_ - tailAt_, a.RecordLength + 1u));
+    rc = plat::Seek(a.DbfFile, tailAt_);
+    if (rc == 0) rc = plat::ReadExact(a.DbfFile, tail_.data(), static_cast<uint32_t>(tail_.size()));
+    return rc;
+  }
+
+  // Puts file and area back; a file that refuses even that keeps what it has.
+  void Restore(WorkArea& a) const {
+    if (plat::Seek(a.DbfFile, tailAt_) == 0 && !tail_.empty())
+      plat::WriteExact(a.DbfFile, tail_.data(), static_cast<uint32_t>(tail_.size()));
+    if (plat::Seek(a.DbfFile, size_) == 0) plat::Truncate(a.DbfFile);
+    if (std::memcmp(header_, a.Header, sizeof header_) != 0 && plat::Seek(a.DbfFile, 0) == 0)
+      plat::WriteExact(a.DbfFile, header_, sizeof header_);
+    std::memcpy(a.Header, header_, sizeof header_);
+    a.RecordCount = count_;
+    a.RecordNo = recNo_;
+    a.UpdateState = state_;
+  }
+
+ private:
+  int32_t count_, recNo_;
+  UpdateStateCode state_;
+  uint32_t tailAt_;
+  uint32_t size_ = 0;
+  std::vector<uint8_t> tail_;
+  uint8_t header_[sizeof WorkArea::Header];
+};
+
+// Writes RecordBuffer as record RecordCount + 1 (and, with FlushAfterWrite,
+// header and end mark). A table that would grow past the largest offset is
+// refused as a full disk; any failure leaves file and area as before.
+void AppendRecord(WorkArea& a) {
+  const auto fail = [&a](uint16_t rc) {
+    core::RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
+  };
+  const int32_t recNo = a.RecordCount + 1;
+  const uint64_t end = RecordPosition64(a, recNo) + a.RecordLength + 1;  // with the end mark
+  if (end > kLargestOffset || recNo > kMaxRecords) return fail(plat::doserr::WriteFault);
+  ActivityStep();
+  AppendUndo undo(a);
+  if (const uint16_t rc = undo.Save(a)) return fail(rc);
+  a.RecordCount = a.RecordNo = recNo;
+  a.UpdateState = UpdateStateCode::Appended;
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
+  if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
+  if (rc == 0 && FlushAfterWrite) {
+    FlushDbf(a);
+    rc = core::ErrorNr;
+  }
+  if (rc == 0) return;
+  undo.Restore(a);
+  fail(rc);
+}
+
 // The part of `s` from 1-based `index`, `count` long, clipped to the text.
 std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
   if (index < 1 || index > s.size()) return {};
@@ -172,25 +249,15 @@ void PutDbfRecord(WorkArea& a, int32_t recNo) {
                         a.FileName + ")  [PutDbfRecord]");
     return;
   }
-  const bool append = recNo > a.RecordCount;
-  if (append) recNo = a.RecordCount + 1;
+  if (recNo > a.RecordCount) return AppendRecord(a);
   ActivityStep();
-  if (append) a.RecordCount = a.RecordNo = recNo;
   uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
   if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
-  if (append) {
-    a.UpdateState = UpdateStateCode::Appended;
-    if (rc == 0 && FlushAfterWrite) {
-      FlushDbf(a);
-      rc = core::ErrorNr;
-    }
-  } else {
-    if (a.UpdateState != UpdateStateCode::Appended) a.UpdateState = UpdateStateCode::Changed;
-    if (rc == 0 && FlushAfterWrite) {
-      core::ErrorNr = 0;
-      FlushFile(a.DbfFile);
-      rc = core::ErrorNr;
-    }
+  if (a.UpdateState != UpdateStateCode::Appended) a.UpdateState = UpdateStateCode::Changed;
+  if (rc == 0 && FlushAfterWrite) {
+    core::ErrorNr = 0;
+    FlushFile(a.DbfFile);
+    rc = core::ErrorNr;
   }
   if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
 }

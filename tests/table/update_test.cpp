@@ -177,18 +177,17 @@ TEST_F(UpdateTest, ShouldLoseNoLiveRecordWhenAWriteFailsHalfWay) {
 
 TEST_F(UpdateTest, ShouldNotCutTheFileBeforeTheMovedRecordsAreOnTheDisk) {
   WriteLetters("A.DBF", 4, {1});
-  const std::size_t size = ReadFile("A.DBF").size();
   table::USE("A", nullptr, 0);
+  // The first commit fails: the file must not be cut then. The pack reports
+  // the error, and completing it afterwards leaves every record once.
   plat::InjectFault(plat::FileOp::Commit, 1, 5);
   table::Pack();
   EXPECT_EQ(core::ErrorNr, 5);
   EXPECT_EQ(core::ErrorText, "Fehler beim Packen von " + table::CurrentDbf());
-  EXPECT_EQ(table::RecCount(), 4);
   plat::ClearFaults();
+  EXPECT_EQ(table::RecCount(), 3);
   table::CloseArea();
-  // Moved down, and the old copy of the last one still stands behind them.
-  EXPECT_EQ(ReadFile("A.DBF").size(), size);
-  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   ", " R4   "}));
+  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R4   "}));
 }
 
 TEST_F(UpdateTest, ShouldStopPackingATableShortenedByAnotherProgram) {
@@ -198,8 +197,14 @@ TEST_F(UpdateTest, ShouldStopPackingATableShortenedByAnotherProgram) {
   table::Pack();
   EXPECT_EQ(core::ErrorNr, 213);
   EXPECT_EQ(core::ErrorText, "Datei:  " + table::CurrentDbf() + "  [GetDbfRecord]");
-  EXPECT_EQ(table::RecCount(), 5);
-  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   ", " R3   "}));
+  table::CloseArea();
+  // The next open completes the pack on what the file still holds.
+  table::USE("A", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::RecCount(), 2);
+  EXPECT_TRUE(table::CurrentWorkArea()->PackCompletedAtOpen);
+  table::CloseArea();
+  EXPECT_EQ(Records("A.DBF"), (std::vector<std::string>{" R2   ", " R3   "}));
 }
 
 TEST_F(UpdateTest, ShouldGoOnPackingWhenTheEscQuestionIsAnsweredNo) {
