@@ -221,9 +221,10 @@ void EndProgram(int exitCode) {
   plat::Terminate(exitCode);
 }
 
-void RunTimeError(uint16_t number) {
-  const std::string report =
-      "Laufzeitfehler " + std::to_string(number) + ": " + ErrorMessage(number) + ".";
+void RunTimeError(uint16_t number, std::string_view file) {
+  std::string report = "Laufzeitfehler " + std::to_string(number) + ": " + ErrorMessage(number);
+  if (!file.empty()) report += " (" + std::string(file) + ")";
+  report += ".";
   plat::Window(1, 1, 80, 25);
   plat::SetTextAttr(0x07);
   plat::GotoXY(1, 25);

@@ -52,8 +52,9 @@ void UnregisterShutdown(ShutdownStep step);
 // Runs the shutdown steps and ends the process with `exitCode`.
 [[noreturn]] void EndProgram(int exitCode);
 // A run-time error (an I/O failure on one of the program's own files, a
-// range check): a one-line German report, then the end with that number.
-[[noreturn]] void RunTimeError(uint16_t number);
+// range check): a one-line German report, naming the file when one is
+// given, then the end with that number.
+[[noreturn]] void RunTimeError(uint16_t number, std::string_view file = {});
 
 // Start-up of the runtime services: empties the shutdown chain, clears the error state, switches
 // HaltOnError on, reads the country settings and makes a lost terminal end

@@ -551,6 +551,27 @@ uint16_t Duplicate(FileHandle handle, FileHandle& copy) {
 
 // ---- Names ---------------------------------------------------------------------
 
+uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count) {
+  const std::string temp = std::string(name) + "~";
+  FileHandle h = kNoHandle;
+  uint16_t rc = Create(temp, h);
+  if (rc != 0) return rc;
+  rc = WriteExact(h, bytes, count);
+  if (rc == 0) rc = Commit(h);
+  const uint16_t closed = Close(h);
+  if (rc == 0) rc = closed;
+  if (rc == 0) {
+    if (const FaultHit f = TakeFault(FileOp::Rename); f.error) rc = f.error;
+  }
+  if (rc == 0) {
+    const std::string to = HostPath(name);
+    if (IsDirectory(to)) rc = doserr::AccessDenied;
+    else if (::rename(HostPath(temp).c_str(), to.c_str()) != 0) rc = DosErrorFromErrno(errno, to);
+  }
+  if (rc != 0) DeleteFile(temp);
+  return rc;
+}
+
 uint16_t DeleteFile(std::string_view name) {
   if (const FaultHit f = TakeFault(FileOp::Delete); f.error) return f.error;
   const std::string path = HostPath(name);

@@ -79,6 +79,12 @@ uint16_t Truncate(FileHandle handle);
 uint16_t Commit(FileHandle handle);
 uint16_t Duplicate(FileHandle handle, FileHandle& copy);
 
+// Creates `name` holding exactly `count` bytes, or leaves the disk as it
+// was: the bytes go to a temporary file beside it (name + "~"), reach the
+// disk, and that file then takes the name, replacing a file of that name.
+// On failure the temporary file is gone and an existing file is untouched.
+uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count);
+
 uint16_t DeleteFile(std::string_view name);
 uint16_t RenameFile(std::string_view from, std::string_view to);
 uint16_t GetAttributes(std::string_view name, uint8_t& attributes);

@@ -300,32 +300,30 @@ void CloseDbf(WorkArea& a) {
   Release(a);
 }
 
-void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, FieldDesc* fields) {
-  core::ErrorNr = 0;
-  const std::string given(fileName);
-  if (fieldCount > kMaxFields) {
-    core::RaiseError(220, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
-    return;
-  }
-  std::vector<uint8_t> buf(kMaxHeader + 1, 0);
-  bool hasMemo = false;
-  uint32_t headerLength = dbf3::kFirstField + dbf3::kFieldSize * fieldCount;
+namespace {
+
+// The header of a new table: descriptors normalised in place (upper-case
+// names and types, fixed lengths of D, L and M, no decimals but for N),
+// today's date, no records. False with 211 raised for an invalid type.
+bool BuildHeader(std::vector<uint8_t>& buf, uint8_t fieldCount, FieldDesc* fields,
+                 const std::string& fileName, std::vector<FieldDesc>& list, bool& hasMemo,
+                 uint32_t& headerLength, uint32_t& recordLength) {
+  hasMemo = false;
+  headerLength = dbf3::kFirstField + dbf3::kFieldSize * fieldCount;
   buf[headerLength] = kHeaderEnd;
   ++headerLength;
   core::PutU16(buf.data() + dbf3::kHeaderLength, static_cast<uint16_t>(headerLength));
-  uint32_t recordLength = 1;
-  std::vector<FieldDesc> list;
+  recordLength = 1;
   for (int k = 1; k <= fieldCount; ++k) {
     FieldDesc& f = fields[k - 1];
     uint8_t* d = buf.data() + dbf3::kFirstField + dbf3::kFieldSize * (k - 1);
-    const std::string name = plat::UpCaseAscii(f.Name.substr(0, kFieldNameSize - 1));
-    f.Name = name;
-    std::memcpy(d, name.data(), name.size());
+    f.Name = plat::UpCaseAscii(f.Name.substr(0, kFieldNameSize - 1));
+    std::memcpy(d, f.Name.data(), f.Name.size());
     f.Type = plat::UpCaseAscii(f.Type);
     if (!ValidType(f.Type)) {
-      core::RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " +
-                          WithExtension(given) + " is not a valid field type.");
-      return;
+      core::RaiseError(211, "Field: " + f.Name + " [" + std::string(1, f.Type) + "] in " + fileName +
+                                " is not a valid field type.");
+      return false;
     }
     d[dbf3::kFieldType] = static_cast<uint8_t>(f.Type);
     if (f.Type == 'L') f.Length = 1;
@@ -341,55 +339,64 @@ void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, Field
   }
   buf[dbf3::kVersion] = hasMemo ? kVersion3Memo : kVersion3;
   core::PutU16(buf.data() + dbf3::kRecordLength, static_cast<uint16_t>(recordLength));
+  const plat::DateTime now = plat::Now();
+  buf[dbf3::kYear] = static_cast<uint8_t>(now.year - 1900);
+  buf[dbf3::kMonth] = static_cast<uint8_t>(now.month);
+  buf[dbf3::kDay] = static_cast<uint8_t>(now.day);
+  buf[headerLength] = kEndOfFile;  // the file: the header, then the end mark
+  return true;
+}
 
-  a.FileName = WithExtension(given);
-  plat::FileHandle h = plat::kNoHandle;
-  uint16_t rc = plat::Create(a.FileName, h);
-  if (rc == 0) {
-    rc = plat::WriteExact(h, buf.data(), headerLength + 1);
-    if (rc != 0) plat::Close(h);
-  }
-  if (rc != 0) {
-    core::RaiseError(rc, "Fehler beim Schreiben von " + given + ". [CreateDbf]");
+// An empty memo file: block 0 holds the next free block, 1.
+std::vector<uint8_t> EmptyMemoFile() {
+  std::vector<uint8_t> memo(513, 0);
+  core::PutU32(memo.data(), 1);
+  memo[512] = kEndOfFile;
+  return memo;
+}
+
+}  // namespace
+
+void CreateDbf(WorkArea& a, std::string_view fileName, uint8_t fieldCount, FieldDesc* fields) {
+  core::ErrorNr = 0;
+  const std::string given(fileName);
+  if (fieldCount > kMaxFields) {
+    core::RaiseError(220, "Zu viele Felder (höchstens 128) [CreateDbf]"_cp);
     return;
   }
-  a.DbfFile = h;
-  a.HasMemo = hasMemo;
-  a.HeaderLength = static_cast<int16_t>(headerLength);
-  a.RecordLength = static_cast<uint16_t>(recordLength);
-  a.UpdateState = UpdateStateCode::Appended;
-  a.RecordCount = 0;
-  a.RecordNo = 0;
-  std::memcpy(a.Header, buf.data(), sizeof a.Header);
+  std::vector<uint8_t> buf(kMaxHeader + 1, 0);
+  std::vector<FieldDesc> list;
+  bool hasMemo = false;
+  uint32_t headerLength = 0, recordLength = 0;
+  if (!BuildHeader(buf, fieldCount, fields, WithExtension(given), list, hasMemo, headerLength,
+                   recordLength))
+    return;
   if (!EnoughMemoryFor(recordLength) || !EnoughMemoryFor(list.size() * 16)) {
-    Release(a);
     core::RaiseError(217, "Speicher ungenügend zum Erstellen von "_cp + given + " [CreateDbf]");
     return;
   }
-  a.recordStore.assign(recordLength, ' ');
-  a.RecordBuffer = a.recordStore.data();
-  a.Fields = std::move(list);
-  a.NumFields = fieldCount;
-  CloseDbf(a);
-  if (core::ErrorNr != 0) {
-    Release(a);  // the error was raised; give the handle back all the same
+  a.FileName = WithExtension(given);
+  // Both files are created whole, the memo file first: a failure leaves no
+  // table behind, so the next start creates both again.
+  if (hasMemo) {
+    const std::string memoName = MemoBaseName(a.FileName) + ".DBT";
+    const std::vector<uint8_t> memo = EmptyMemoFile();
+    if (const uint16_t rc = plat::CreateWhole(memoName, memo.data(), static_cast<uint32_t>(memo.size()))) {
+      core::RaiseError(rc, "Erstellung unmöglich für Memo-Datei "_cp + memoName + " [CreateDbf]");
+      return;
+    }
+  }
+  if (const uint16_t rc = plat::CreateWhole(a.FileName, buf.data(), headerLength + 1)) {
+    core::RaiseError(rc, "Fehler beim Schreiben von " + given + ". [CreateDbf]");
     return;
   }
-  if (!hasMemo) return;
-
-  const std::string memoName = MemoBaseName(a.FileName) + ".DBT";
-  rc = plat::Create(memoName, h);
-  if (rc != 0) {
-    core::RaiseError(rc, "Erstellung unmöglich für Memo-Datei "_cp + memoName + " [CreateDbf]");
-    return;
-  }
-  std::vector<uint8_t> memo(513, 0);
-  memo[0] = 1;
-  memo[512] = 26;
-  rc = plat::WriteExact(h, memo.data(), 513);
-  const uint16_t closeRc = plat::Close(h);
-  if (rc == 0) rc = closeRc;
-  if (rc != 0) core::RaiseError(rc, memoName + " [CreateDbf]");
+  a.HasMemo = hasMemo;
+  a.HeaderLength = static_cast<int16_t>(headerLength);
+  a.RecordLength = static_cast<uint16_t>(recordLength);
+  a.RecordCount = 0;
+  a.RecordNo = 0;
+  std::memcpy(a.Header, buf.data(), sizeof a.Header);
+  a.UpdateState = UpdateStateCode::Closed;
 }
 
 }  // namespace table

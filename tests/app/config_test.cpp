@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/config.h"
+#include "platform/files.h"
 #include "testsupport.h"
 
 namespace {
@@ -34,6 +37,23 @@ TEST_F(ConfigTest, AFileTooShortForTheRecordEndsWithARunTimeError) {
   const auto r = qxtest::RunInChild(nullptr, [] { app::ReadConfig(); });
   EXPECT_EQ(r.exitCode, 100);
   EXPECT_EQ(qxtest::ReadFile("Install.dat"), std::string(10, 'x'));  // not repaired
+}
+
+TEST_F(ConfigTest, AFirstStartOnAFullDiskLeavesNoFileThatStopsLaterStarts) {
+  for (int64_t room : {0, 5, 10, 19}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    const auto r = qxtest::RunInChild(nullptr, [room] {
+      plat::SetDiskBudget(room);
+      app::ReadConfig();
+    });
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_NE(qxtest::RowOf(r.screen, 25).find("Laufzeitfehler 101"), std::string::npos) << r.screen;
+    EXPECT_NE(qxtest::RowOf(r.screen, 25).find("(Install.dat)"), std::string::npos) << r.screen;
+    EXPECT_FALSE(std::filesystem::exists("Install.dat"));
+    EXPECT_FALSE(std::filesystem::exists("Install.dat~"));
+  }
+  app::ReadConfig();  // with room again: the start works
+  EXPECT_EQ(qxtest::ReadFile("Install.dat").size(), 20u);
 }
 
 }  // namespace

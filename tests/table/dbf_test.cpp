@@ -149,16 +149,64 @@ TEST_F(DbfTest, ShouldRefuseABadTypeOrTooManyFieldsWithoutWritingAFile) {
 TEST_F(DbfTest, ShouldReportAFailedCreateAndAFailedMemoFile) {
   table::FieldDesc fields[1] = {{"T", 'M', 10, 0, 0}};
   table::WorkArea scratch;
+  // The memo file is created first, the table last: a failure leaves no table.
   plat::InjectFault(plat::FileOp::Create, 1, 5);
   table::CreateDbf(scratch, "X", 1, fields);
   EXPECT_EQ(core::ErrorNr, 5);
-  EXPECT_EQ(core::ErrorText, "Fehler beim Schreiben von X. [CreateDbf]");
+  EXPECT_EQ(core::ErrorText, "Erstellung unmöglich für Memo-Datei X.DBT [CreateDbf]"_cp);
+  EXPECT_FALSE(std::filesystem::exists("X.DBF"));
 
   plat::InjectFault(plat::FileOp::Create, 2, 5);
   table::CreateDbf(scratch, "Y", 1, fields);
   EXPECT_EQ(core::ErrorNr, 5);
-  EXPECT_EQ(core::ErrorText, "Erstellung unmöglich für Memo-Datei Y.DBT [CreateDbf]"_cp);
-  EXPECT_TRUE(std::filesystem::exists("Y.DBF"));
+  EXPECT_EQ(core::ErrorText, "Fehler beim Schreiben von Y. [CreateDbf]");
+  EXPECT_FALSE(std::filesystem::exists("Y.DBF"));
+}
+
+TEST_F(DbfTest, ShouldCreateATableWholeOrNotAtAll) {
+  // Every call of the creation that can fail, failing in turn, and a full
+  // disk of every size: afterwards the table is complete or absent, and no
+  // temporary file is left.
+  struct Fault {
+    plat::FileOp op;
+    uint16_t error;
+    int32_t shortBytes;
+  };
+  const Fault faults[] = {{plat::FileOp::Create, 5, -1}, {plat::FileOp::Write, 5, -1},
+                          {plat::FileOp::Write, 0, 7},   {plat::FileOp::Commit, 5, -1},
+                          {plat::FileOp::Close, 5, -1},  {plat::FileOp::Rename, 5, -1}};
+  const auto check = [](const std::string& trace) {
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_NE(e.path().string().back(), '~') << trace << ": " << e.path();
+    if (!std::filesystem::exists("M.DBF")) return;
+    EXPECT_EQ(qxtest::ReadFile("M.DBF").size(), 32u * 3 + 1 + 1) << trace;
+    EXPECT_EQ(qxtest::ReadFile("M.DBT").size(), 513u) << trace;
+    table::WorkArea a;
+    a.FileName = "M";
+    table::OpenDbf(a);
+    EXPECT_EQ(core::ErrorNr, 0) << trace << ": " << core::ErrorText;
+    table::CloseDbf(a);
+  };
+  for (const Fault& f : faults)
+    for (int nth = 1; nth <= 4; ++nth) {
+      std::filesystem::remove("M.DBF");
+      table::FieldDesc fields[2] = {{"NAME", 'C', 10, 0, 0}, {"TEXT", 'M', 10, 0, 0}};
+      table::WorkArea scratch;
+      plat::InjectFault(f.op, nth, f.error, f.shortBytes);
+      table::CreateDbf(scratch, "M", 2, fields);
+      plat::ClearFaults();
+      check("fault " + std::to_string(static_cast<int>(f.op)) + " at call " + std::to_string(nth));
+    }
+  for (int64_t room = 0; room <= 620; room += 31) {
+    std::filesystem::remove("M.DBF");
+    std::filesystem::remove("M.DBT");
+    table::FieldDesc fields[2] = {{"NAME", 'C', 10, 0, 0}, {"TEXT", 'M', 10, 0, 0}};
+    table::WorkArea scratch;
+    plat::SetDiskBudget(room);
+    table::CreateDbf(scratch, "M", 2, fields);
+    plat::SetDiskBudget(-1);
+    check("room for " + std::to_string(room) + " bytes");
+  }
 }
 
 // ---- OpenDbf -------------------------------------------------------------------

@@ -257,7 +257,9 @@ TEST_F(AppendSafetyTest, AnAppendOnAFullDiskShouldChangeNothing) {
       EXPECT_FALSE(ok) << trace;
       EXPECT_EQ(ReadFile("A.DBF"), before) << trace;
     }
-    if (!ok) ASSERT_TRUE(AppendNew()) << trace;
+    if (!ok) {
+      ASSERT_TRUE(AppendNew()) << trace;
+    }
     EXPECT_EQ(EngineView("A"), kFour) << trace;
   }
 }
