@@ -7,6 +7,9 @@
 #include "forms/gets.h"
 #include "forms/pictures.h"
 #include "forms/readgets.h"
+#include "core/errors.h"
+#include "platform/cp437.h"
+#include "screen/messages.h"
 #include "table/table.h"
 
 namespace app {
@@ -58,6 +61,21 @@ bool EditedCopyDiffers() { return std::memcmp(&EditRecord, &ModelRecord, sizeof 
 
 bool FormAccepted() { return forms::SGResult <= 0; }
 
+// A write the table engine could not make reaches the user, with the
+// system's error text. The table is as it was before, so the user can free
+// space and try again; the form shows the stored model again.
+void ReportWriteFailure() {
+  if (core::ErrorNr == 0) return;
+  const uint16_t number = core::ErrorNr;
+  const std::string text = core::TakeErrorText();
+  core::ErrorNr = 0;
+  screen::MessageBox("Die Änderung wurde nicht gespeichert.;Fehler "_cp + std::to_string(number) + ": " +
+                         core::ErrorMessage(number) + ";" + text + ";;Taste drücken..."_cp,
+                     "");
+  table::SKIP(0);
+  core::ErrorNr = 0;
+}
+
 }  // namespace
 
 void RecordForm(FormMode mode) {
@@ -76,9 +94,13 @@ void RecordForm(FormMode mode) {
   const bool write = FormAccepted() && EditedCopyDiffers();
   if (write) ModelRecord = EditRecord;
   if (mode == FormMode::Change) {
-    if (write) table::Replace();
+    if (write) {
+      table::Replace();
+      ReportWriteFailure();
+    }
   } else if (write) {
     table::Append();
+    ReportWriteFailure();
   } else {
     table::SKIP(0);  // reads the current model back over the cleared record
   }
@@ -88,6 +110,7 @@ void ToggleDeleted() {
   if (table::RecCount() == 0) return;
   if (ModelRecord.Deleted) table::RecallRec();
   else table::DeleteRec();
+  ReportWriteFailure();
 }
 
 }  // namespace app

@@ -69,10 +69,21 @@ void SetScreenColors() {
   screen::SetProgressColors(7, 4, 0, 4);
 }
 
+// A model table (or memo file) that cannot be created or opened ends the
+// program on the halt screen with the table engine's error and its number as
+// exit code: the catalogue must not look empty and drop what is typed.
+void HaltOnTableError() {
+  if (core::ErrorNr != 0) core::FatalError();
+}
+
 void OpenModelTable() {
-  if (!textui::FileExists(kModelTable)) CreateModelTable(kModelTable);
+  if (!textui::FileExists(kModelTable)) {
+    CreateModelTable(kModelTable);
+    HaltOnTableError();
+  }
   table::Select(0);
   table::USE("QXMODELL", &ModelRecord, sizeof ModelRecord);
+  HaltOnTableError();
 }
 
 }  // namespace

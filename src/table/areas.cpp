@@ -7,6 +7,7 @@
 
 #include "core/country.h"
 #include "core/errors.h"
+#include "core/restore.h"
 #include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -232,7 +233,15 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
     ClearRecord();
     a.AtBof = a.AtEof = true;
   }
-  if (a.HasMemo && MemoOpen) MemoOpen(MemoBaseName(a.FileName));
+  if (a.HasMemo && MemoOpen) {
+    MemoOpen(MemoBaseName(a.FileName));
+    // A table whose memo file cannot be opened is not opened either.
+    if (core::ErrorNr != 0) {
+      const core::Restore<uint16_t> error(core::ErrorNr);
+      const core::Restore<std::string> text(core::ErrorText);
+      CloseArea();
+    }
+  }
 }
 
 void CloseArea() {

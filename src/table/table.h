@@ -90,7 +90,8 @@ void SetHaltOnErrorOff();
 // ---- Hooks ------------------------------------------------------------------------
 
 // Memo layer: open the memo file of base name (".DBT" is added), close it,
-// pack it.
+// pack it. A memo open that fails raises its error: USE then closes the area
+// again and leaves that error.
 extern void (*MemoOpen)(const std::string& baseName);
 extern void (*MemoClose)();
 extern void (*PackMemo)();

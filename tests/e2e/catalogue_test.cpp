@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "testsupport.h"
@@ -394,6 +395,47 @@ TEST_F(CatalogueTest, TheClockRunsInTheTopRowWhateverTheUserDoes) {
     EXPECT_NE(RowOf(r.snapshots[3], 4).find("M1"), std::string::npos) << r.snapshots[3];
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, std::string(24, '\n'));  // stopped before the screen is cleared
+  }
+}
+
+TEST_F(CatalogueTest, AFailedWriteIsReportedAndTheUserCanTryAgain) {
+  Run([&] {
+    AddModel("a", "1", "Eins");
+    Type("e");
+  });
+  const std::string before = ReadFile("QXMODELL.DBF");
+  const auto r = Run([&] {
+    // A full disk: the new model does not fit.
+    Then([] { plat::SetDiskBudget(100); });
+    AddModel("b", "2", "Zwei");
+    Then(qxtest::Snapshot);
+    Type("x");  // the message waits for a key
+    // A change that the disk refuses.
+    Then([] { plat::InjectFault(plat::FileOp::Write, 1, 5); });
+    Type(Cp("ä") + "\r\r\rGeändert" + std::string(1, kCtrlW));
+    Then(qxtest::Snapshot);
+    Type("x");
+    // Space freed: the same model again.
+    Then([] {
+      plat::ClearFaults();
+      plat::SetDiskBudget(-1);
+    });
+    AddModel("b", "2", "Zwei");
+    Type("e");
+  });
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  for (const std::string& shot : r.snapshots) {
+    EXPECT_NE(shot.find("Die Änderung wurde nicht gespeichert."), std::string::npos) << shot;
+  }
+  EXPECT_NE(r.snapshots[0].find("Fehler 101"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(r.snapshots[1].find("Fehler 5"), std::string::npos) << r.snapshots[1];
+  ASSERT_EQ(RecordCount(), 2);
+  EXPECT_EQ(Record(1), before.substr(kHeader, kRecord));  // the refused change left it alone
+  EXPECT_EQ(Record(2).substr(0, 11), " B         ");
+  if (qxtest::HaveDbfReader()) {
+    const std::string json = qxtest::ReadWithDbfReader("QXMODELL.DBF");
+    EXPECT_NE(json.find("\"MODELLNR\": \"B\""), std::string::npos) << json;
   }
 }
 

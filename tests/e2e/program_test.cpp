@@ -6,6 +6,7 @@
 #include "app/filebrowser.h"
 #include "app/program.h"
 #include "core/bytes.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "table/dbf.h"
 #include "testsupport.h"
@@ -68,20 +69,36 @@ TEST_F(ProgramTest, ATooShortSettingsFileEndsWithARunTimeError) {
 }
 
 
-// A table that is there is never made anew: read-only, or with other fields
-// (opening it then fails); the program still runs every command and ends.
-TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
-  for (const bool foreign : {false, true}) {
-    SCOPED_TRACE(foreign ? "a table with other fields" : "a read-only model table");
+// A table that is there is never made anew. One that cannot be opened
+// (read-only, other fields, damaged, empty) ends the start on the halt screen
+// with the table engine's error, naming the file, and that error's number as
+// exit code; the file stays as it was.
+TEST_F(ProgramTest, AnExistingTableIsNeverRecreatedAndOneThatCannotBeOpenedIsReported) {
+  struct Case {
+    const char* name;
+    int exitCode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"read-only", 5, "Fehler beim Öffnen von"},
+      {"other fields", 216, "Ungleiche Puffer- und Datensatzgröße der Datenbank"},
+      {"damaged header", 210, "ist keine dBASE Datei."},
+      {"empty file", 210, "ist keine dBASE Datei."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::filesystem::remove("QXMODELL.DBF");
     std::filesystem::remove("QXMODELL.DBT");
-    if (foreign) {
+    const std::string name = c.name;
+    if (name == "other fields") {
       table::FieldDesc fields[1];
       fields[0].Name = "NAME";
       fields[0].Type = 'C';
       fields[0].Length = 30;
       table::WorkArea area;
       table::CreateDbf(area, "QXMODELL.DBF", 1, fields);
+    } else if (name == "empty file") {
+      qxtest::WriteFile("QXMODELL.DBF", "");
     } else {
       const auto add = [] {  // one model
         plat::headless::Type("\r");
@@ -89,22 +106,30 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreated) {
       };
       ASSERT_EQ(qxtest::RunInChild(add, [] { app::RunProgram(); }).exitCode, 0);
       ASSERT_EQ(ReadFile("QXMODELL.DBF").size(), 577u + 299u + 1u);
-      ::chmod("QXMODELL.DBF", 0444);
+      if (name == "read-only") ::chmod("QXMODELL.DBF", 0444);
+      if (name == "damaged header") {
+        std::string bytes = ReadFile("QXMODELL.DBF");
+        bytes[0] = '0';
+        qxtest::WriteFile("QXMODELL.DBF", bytes);
+      }
     }
     const std::string before = ReadFile("QXMODELL.DBF");
     const auto r = qxtest::RunInChild(
         [] {
           using plat::headless::Type;
-          Type("\r");  // the information screen empties the key buffer
+          Type("\r");
           plat::headless::Then([] {});
-          Type(plat::Ext(plat::scan::Down) + plat::Ext(plat::scan::Up) + "g1g2g35\r ");
-          Type("nabc\x17" + plat::Utf8ToCp437("ä") + "x\x17l");
-          Type("e");
+          Type("nabc\x17" "e");
         },
         [] { app::RunProgram(); });
-    EXPECT_EQ(r.exitCode, 0) << r.screen;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.screen;
+    EXPECT_NE(r.screen.find("Programmhalt."), std::string::npos) << r.screen;
+    std::string flat = r.screen;  // the halt screen wraps long texts
+    std::erase(flat, '\n');
+    EXPECT_NE(flat.find(c.text), std::string::npos) << r.screen;
+    EXPECT_NE(flat.find("QXMODELL.DBF"), std::string::npos) << r.screen;
     EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
-    EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
+    ::chmod("QXMODELL.DBF", 0644);
   }
 }
 
@@ -222,6 +247,22 @@ TEST_F(ProgramTest, BrowseOptionEditsATableThatAnotherDbaseProgramWrote) {
             "Teil 1 1 2026-12-01 False Notiz 1\n"
             "Xeil 2 7 2026-12-02 False Notiz 2\n"
             "Teil 3 3 2026-12-03 True Notiz 3\n");
+}
+
+TEST_F(ProgramTest, AFirstStartOnAFullDiskLeavesNothingThatStopsTheNextStart) {
+  // Room for the settings file but not for the table: the start ends with
+  // the table engine's error, and no half-made table is left; with room the
+  // next start creates it.
+  const auto r = qxtest::RunInChild(nullptr, [] {
+    plat::SetDiskBudget(600);
+    app::RunProgram();
+  });
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.screen.find("Programmhalt."), std::string::npos) << r.screen;
+  EXPECT_FALSE(std::filesystem::exists("QXMODELL.DBF"));
+  ASSERT_EQ(qxtest::RunInChild(nullptr, [] { app::RunProgram(); }).exitCode, 0);
+  EXPECT_EQ(ReadFile("QXMODELL.DBF").size(), 578u);
+  EXPECT_EQ(ReadFile("QXMODELL.DBT").size(), 513u);
 }
 
 }  // namespace
