@@ -537,6 +537,16 @@ uint16_t Commit(FileHandle handle) {
   return 0;
 }
 
+bool SameFile(FileHandle a, FileHandle b) {
+  const OpenFile* fa = Lookup(a);
+  const OpenFile* fb = Lookup(b);
+  if (fa == nullptr || fb == nullptr) return false;
+  if (fa->port != 0 || fb->port != 0) return fa->port == fb->port;
+  struct stat sa, sb;
+  return ::fstat(fa->fd, &sa) == 0 && ::fstat(fb->fd, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 uint16_t Duplicate(FileHandle handle, FileHandle& copy) {
   copy = kNoHandle;
   const OpenFile* f = Lookup(handle);

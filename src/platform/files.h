@@ -78,6 +78,9 @@ uint16_t Truncate(FileHandle handle);
 // Writes buffers and the directory entry to the disk (DOS function 68h).
 uint16_t Commit(FileHandle handle);
 uint16_t Duplicate(FileHandle handle, FileHandle& copy);
+// True when both handles are open on the same file, whatever names (case,
+// relative or full path, links) opened them.
+bool SameFile(FileHandle a, FileHandle b);
 
 // Creates `name` holding exactly `count` bytes, or leaves the disk as it
 // was: the bytes go to a temporary file beside it (name + "~"), reach the

@@ -133,6 +133,12 @@ bool FileUsedElsewhere(const std::string& fileName) {
   return false;
 }
 
+bool FileOpenElsewhere(plat::FileHandle file) {
+  for (int i = 1; i <= kWorkAreas; ++i)
+    if (i != CurrentArea && areas[i] && plat::SameFile(areas[i]->DbfFile, file)) return true;
+  return false;
+}
+
 std::string CutName(std::string s) {
   if (s.size() > 255) s.resize(255);
   return s;
@@ -191,6 +197,12 @@ void USE(std::string_view command, void* buffer, uint16_t size) {
   opened->FileName = fileName;
   OpenDbf(*opened);
   if (core::ErrorNr != 0) return;
+  // The same file under another name (case, path, a link) is the same table.
+  if (FileOpenElsewhere(opened->DbfFile)) {
+    CloseDbf(*opened);
+    core::RaiseError(214, "Datei: " + fileName + " bereits benützt. [USE]"_cp);
+    return;
+  }
   if (plat::MaxAvail() < sizeof(WorkArea)) {
     CloseDbf(*opened);  // the open table is not left behind without an area
     core::RaiseError(217, "[USE(" + first + ",<@Buffer>,<size>)]");

@@ -68,6 +68,30 @@ TEST_F(AreasTest, ShouldOnlyCloseTheAreaOnAnEmptyCommand) {
   EXPECT_EQ(table::CurrentDbf(), "");
 }
 
+TEST_F(AreasTest, ShouldRefuseTheSameFileUnderAnyOtherName) {
+  // Two areas on one file would append over each other: every other name of
+  // it is refused with 214, and the first area keeps the table.
+  std::filesystem::create_directory("sub");
+  WriteLetters("sub/T.DBF", 2);
+  std::filesystem::create_symlink("sub/T.DBF", "LINK.DBF");
+  std::filesystem::create_hard_link("sub/T.DBF", "HARD.DBF");
+  table::USE("sub/T", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  const std::string names[] = {plat::FullPath("sub/T.DBF"), "SUB/t.dbf", "sub/../sub/T", "LINK",
+                               "HARD", dir_.string() + "/sub/T.DBF"};
+  for (const std::string& name : names) {
+    table::Select(2);
+    table::USE(name, nullptr, 0);
+    EXPECT_EQ(core::ErrorNr, 214) << name;
+    EXPECT_EQ(table::CurrentWorkArea(), nullptr) << name;
+  }
+  table::Select(1);
+  table::ClearRecord();
+  table::Append();
+  EXPECT_EQ(core::ErrorNr, 0);
+  EXPECT_EQ(table::RecCount(), 3);
+}
+
 TEST_F(AreasTest, ShouldRefuseTheSameFileTwiceAndAnAliasUsedElsewhere) {
   WriteLetters("A.DBF", 1);
   WriteLetters("B.DBF", 1);
