@@ -125,6 +125,9 @@ struct WorkArea {
   // Storage behind RecordBuffer and an owned FieldBuffer.
   std::vector<uint8_t> recordStore;
   std::vector<uint8_t> fieldStore;
+  // The field record as RecordToFields last filled it from RecordBuffer: the
+  // fields a caller left as they were keep their stored bytes on Replace.
+  std::vector<uint8_t> fieldsAsRead;
 
   WorkArea() = default;
   WorkArea(const WorkArea&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "table/dbf.h"
 
@@ -31,6 +32,11 @@ uint32_t ElementSize(const FieldDesc& f);
 std::string Datenbank(const WorkArea& area);
 // File offset of the first byte of record recNo (counted from 1).
 uint32_t RecordPosition(const WorkArea& area, int32_t recNo);
+
+// After FieldsToRecord: every field whose element the caller left as
+// RecordToFields filled it gets its bytes from `before` (RecordBuffer as
+// read) again, so that rewriting a record changes only what was changed.
+void KeepUnchangedFields(WorkArea& area, const std::vector<uint8_t>& before);
 // The header carries the note of an interrupted pack.
 bool HasPackNote(const WorkArea& area);
 // Completes the pack that the header's note tells of (nothing without a

@@ -35,7 +35,7 @@ bool Hidden(const WorkArea& a) {
   return a.Filter && !a.Filter();
 }
 
-}  // namespace table_detail
+}  // namespace detail
 
 using namespace detail;
 

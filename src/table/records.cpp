@@ -109,48 +109,34 @@ std::string RightAligned(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-std::string FixedText(double value, int decimals) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
+std::string FixedText(double value, int decimals) { return textui::FixedPoint(value, 0, decimals); }
 
 // What a number field may hold after its leading blanks: a sign, digits,
-// a point with digits and an exponent (as other programs write them).
-constexpr core::NumberSyntax kStoredNumber{true, true, false, 1.7e308};
+// a point with digits (".50" too) and an exponent, as other programs write them.
+constexpr core::NumberSyntax kStoredNumber{true, true, true, 1.7e308};
 
-// Eight stored bytes YYYYMMDD in the date layout of DateFormat and CenturyOn.
-// Bytes that are not eight digits (a blank date, or damage written by another
-// program) give the layout filled with blanks rather than scrambled bytes.
+// Eight stored bytes YYYYMMDD rearranged into the date layout of DateFormat
+// and CenturyOn, whatever they hold (other programs store "1999 1 1" or
+// "       0"); only blanks, or zero bytes, give the empty date.
 std::string DateTextOf(const std::string& stored) {
-  const bool digits = std::all_of(stored.begin(), stored.end(),
-                                  [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return datetime::BlankDate();
+  if (stored.find_first_not_of(std::string(" \0", 2)) == std::string::npos) return datetime::BlankDate();
   return datetime::ArrangeDate(stored.substr(4, 2), stored.substr(6, 2),
-                     datetime::CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
+                               datetime::CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
 }
 
-// The date text of a field record element as eight stored bytes. A
-// two-digit year keeps the century of the date stored before (`previous`)
-// when that date has the same two year digits, so that a record read and
-// written back unchanged keeps its dates; otherwise the current century.
-std::string StoredDateOf(const std::string& text, const std::string& previous) {
+// The date text of a field record element as eight stored bytes; a
+// two-digit year is taken in the current century.
+std::string StoredDateOf(const std::string& text) {
   // An empty date of any layout: blanks and separators only.
   if (text.find_first_not_of(" /-.") == std::string::npos) return std::string(8, ' ');
   const datetime::DateLayout l = datetime::CurrentDateLayout();
   const auto at = [](int pos) { return static_cast<std::size_t>(pos); };
   std::string joined = Copy(text, at(l.YearAt()), at(l.yearDigits)) + Copy(text, at(l.MonthAt()), 2) +
                        Copy(text, at(l.DayAt()), 2);
-  if (joined.size() == 6) {
-    const bool sameYear = previous.size() >= 4 && previous.compare(2, 2, joined, 0, 2) == 0 &&
-                          std::isdigit(static_cast<unsigned char>(previous[0])) &&
-                          std::isdigit(static_cast<unsigned char>(previous[1]));
-    joined = (sameYear ? previous.substr(0, 2) : core::CurrentCentury()) + joined;
-  }
+  if (joined.size() == 6) joined = core::CurrentCentury() + joined;
   joined.resize(8, ' ');
   return joined;
 }
-
 
 // A text element: its length byte, then at most `capacity` characters.
 void PutElementText(uint8_t* element, const std::string& text, std::size_t capacity) {
@@ -199,6 +185,21 @@ std::string Datenbank(const WorkArea& a) { return "Datenbank \"" + a.FileName + 
 uint32_t RecordPosition(const WorkArea& a, int32_t recNo) {
   return static_cast<uint32_t>(a.HeaderLength) +
          static_cast<uint32_t>(recNo - 1) * static_cast<uint32_t>(a.RecordLength);
+}
+
+void KeepUnchangedFields(WorkArea& a, const std::vector<uint8_t>& before) {
+  const std::vector<uint8_t>& read = a.fieldsAsRead;
+  if (read.size() != a.FieldBufferSize || before.size() != a.RecordLength) return;
+  const uint8_t* fr = a.FieldBuffer;
+  if (fr[0] == read[0]) a.RecordBuffer[0] = before[0];
+  uint32_t pos = 1;
+  for (const FieldDesc& f : a.Fields) {
+    const uint32_t size = ElementSize(f);
+    if (pos + size > a.FieldBufferSize) break;
+    if (std::memcmp(fr + pos, read.data() + pos, size) == 0)
+      std::memcpy(a.RecordBuffer + f.Offset, before.data() + f.Offset, f.Length);
+    pos += size;
+  }
 }
 
 }  // namespace detail
@@ -338,6 +339,7 @@ void RecordToFields() {
     }
     pos += size;
   }
+  a->fieldsAsRead.assign(fr, fr + a->FieldBufferSize);
 }
 
 void FieldsToRecord() {
@@ -355,8 +357,7 @@ void FieldsToRecord() {
     switch (f.Type) {
       case 'C': out = ElementText(e, f.Length); break;
       case 'D':
-        out = StoredDateOf(ElementText(e, 10),
-                           std::string(reinterpret_cast<const char*>(rb + f.Offset), f.Length));
+        out = StoredDateOf(ElementText(e, 10));
         break;
       case 'L': out.assign(1, e[0] != 0 ? 'T' : 'F'); break;
       case 'M': {

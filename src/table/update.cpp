@@ -51,6 +51,7 @@ void Replace() {
   const bool indexed = Indexed();
   const std::vector<uint8_t> before(a.RecordBuffer, a.RecordBuffer + a.RecordLength);
   FieldsToRecord();
+  KeepUnchangedFields(a, before);
   PutDbfRecord(a, a.RecordNo);
   if (core::ErrorNr != 0) {
     // The record goes back as it was, on disk if the disk lets it; the field

@@ -141,7 +141,7 @@ int32_t ValLong(std::string_view s) {
   return static_cast<int32_t>(std::trunc(v));
 }
 
-std::string RealStr(double value, int width, int decimals) {
+std::string FixedPoint(double value, int width, int decimals) {
   width = std::clamp(width, 0, 255);
   decimals = std::clamp(decimals, 0, 255);
   if (!std::isfinite(value)) value = 0;
@@ -159,10 +159,15 @@ std::string RealStr(double value, int width, int decimals) {
   char buf[700];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
   std::string s(buf);
+  CutText(s);
+  return s;
+}
+
+std::string RealStr(double value, int width, int decimals) {
+  std::string s = FixedPoint(value, width, decimals);
   if (core::DecimalChar != '.' && decimals > 0) {
     if (size_t dot = s.find('.'); dot != std::string::npos) s[dot] = core::DecimalChar;
   }
-  CutText(s);
   return s;
 }
 

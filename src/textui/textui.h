@@ -216,6 +216,9 @@ int32_t ValLong(std::string_view s);
 // Fixed point, right-aligned in `width`, `decimals` places, DecimalChar as
 // the separator; no thousands separators.
 std::string RealStr(double value, int width, int decimals);
+// RealStr with "." whatever DecimalChar says (number fields store it so).
+// Halves round away from zero: the one rounding of numbers as text.
+std::string FixedPoint(double value, int width, int decimals);
 // Right-aligned in `width` (wider values take the room they need).
 std::string IntStr(int32_t value, int width);
 

@@ -78,18 +78,28 @@ TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
       {{"L", 'L', 1}, "F", 0, false, "0", "F"},
       {{"L", 'L', 1}, "?", 0, false, "0", "F"},
       {{"D", 'D', 8}, "19991231", 4, true, "31.12.1999", "19991231"},
-      {{"D", 'D', 8}, "19991231", 0, false, "12/31/99", "19991231"},
+      // FieldsToRecord takes a two-digit year in the current century; Replace
+      // keeps the bytes of an unchanged field (ShouldKeepTheBytesOf...).
+      {{"D", 'D', 8}, "19991231", 0, false, "12/31/99", "20991231"},
       {{"D", 'D', 8}, "20260105", 0, true, "01/05/2026", "20260105"},
       {{"D", 'D', 8}, "19991231", 1, true, "1999.12.31", "19991231"},
-      {{"D", 'D', 8}, "19991231", 1, false, "99.12.31", "19991231"},
-      {{"D", 'D', 8}, "19991231", 2, false, "31/12/99", "19991231"},
-      {{"D", 'D', 8}, "19991231", 3, false, "31-12-99", "19991231"},
+      {{"D", 'D', 8}, "19991231", 1, false, "99.12.31", "20991231"},
+      {{"D", 'D', 8}, "19991231", 2, false, "31/12/99", "20991231"},
+      {{"D", 'D', 8}, "19991231", 3, false, "31-12-99", "20991231"},
       {{"D", 'D', 8}, "19991231", 6, true, "31.12.1999", "19991231"},
       {{"D", 'D', 8}, "        ", 4, true, "  .  .    ", "        "},
       {{"D", 'D', 8}, "        ", 0, false, "  /  /  ", "        "},
-      // Damage in a stored date reads as the blank date, not as scrambled bytes.
-      {{"D", 'D', 8}, "1999AB31", 4, true, "  .  .    ", "        "},
+      // Bytes that are not a date are rearranged as they stand; zero bytes
+      // are an empty date.
+      {{"D", 'D', 8}, "1999AB31", 4, true, "31.AB.1999", "1999AB31"},
+      {{"D", 'D', 8}, "1999 1 1", 4, true, " 1. 1.1999", "1999 1 1"},
+      {{"D", 'D', 8}, "       0", 4, true, " 0.  .    ", "       0"},
       {{"D", 'D', 8}, "\0\0\0\0\0\0\0\0"s, 1, false, "  .  .  ", "        "},
+      // A leading point is a number; halves round away from zero.
+      {{"N", 'N', 8, 2}, "     .50", 0, false, "0.5000", "    0.50"},
+      {{"N", 'N', 8, 2}, "   -.125", 0, false, "-0.1250", "   -0.13"},
+      {{"N", 'N', 8, 2}, "  0.125 ", 0, false, "0.0000", "    0.00"},
+      {{"N", 'N', 8, 2}, "   0.125", 0, false, "0.1250", "    0.13"},
   };
   for (const auto& c : cases) {
     WriteFile("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
@@ -164,6 +174,48 @@ TEST_F(RecordsTest, ShouldKeepTheStoredCenturyOfAnUnchangedTwoDigitDate) {
   EXPECT_EQ(table::FieldText(1), "31.12.99");
   table::Replace();
   EXPECT_EQ(ReadFile("K.DBF").substr(66, 8), "19991231");
+}
+
+TEST_F(RecordsTest, ShouldKeepTheBytesOfEveryFieldAReplaceLeavesUnchanged) {
+  // Bytes as other programs write them: dates that are not eight digits, a
+  // number with a leading point, a logical "y", a memo number with zeros.
+  const std::string record =
+      std::string(" ") + "Lok       " + "1999 1 1" + "       0" + "   .50" + "y" + "0000000007";
+  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 10}, {"AM", 'D', 8}, {"BIS", 'D', 8}, {"PREIS", 'N', 6, 2},
+                               {"OK", 'L', 1}, {"TEXT", 'M', 10}},
+                              {record}));
+  core::DateFormat = 5;
+  datetime::CenturyOn = true;
+  table::USE("K", nullptr, 0);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(table::FieldText(2), " 1. 1.1999");
+  EXPECT_EQ(table::FieldText(4), "  0.50");
+  table::Replace();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  EXPECT_EQ(ReadFile("K.DBF").substr(225, record.size()), record);
+  // A change of one field rewrites that field only.
+  auto* bez = static_cast<uint8_t*>(table::FieldAddress(1));
+  std::memcpy(bez + 1, "Tender", 6);
+  bez[0] = 6;
+  table::Replace();
+  EXPECT_EQ(ReadFile("K.DBF").substr(225, record.size()),
+            std::string(" ") + "Tender    " + record.substr(11));
+  table::CloseArea();
+}
+
+TEST_F(RecordsTest, ShouldTakeTheTwoDigitYearOfANewRecordInTheCurrentCentury) {
+  WriteFile("K.DBF", DbfBytes({{"AM", 'D', 8}}, {" 19991231"}));
+  core::DateFormat = 4;
+  datetime::CenturyOn = false;
+  table::USE("K", nullptr, 0);  // reads the record of 1999
+  table::ClearRecord();
+  auto* e = static_cast<uint8_t*>(table::FieldAddress(1));
+  std::memcpy(e + 1, "01.02.99", 8);
+  e[0] = 8;
+  table::Append();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::CloseArea();
+  EXPECT_EQ(ReadFile("K.DBF").substr(65 + 9, 9), " 20990201");
 }
 
 TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
