@@ -244,11 +244,26 @@ uint16_t AddHandle(const OpenFile& file, FileHandle& handle) {
   return 0;
 }
 
+// A regular file, or a name that is not there yet.
+bool RegularOrMissing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Only regular files are opened: a folder, pipe or device under a file's
+// name is refused rather than read (a pipe would wait for ever). The
+// printer ports are reached by their names, not through here.
 uint16_t OpenHost(const std::string& path, int flags, uint8_t access, FileHandle& handle) {
-  if (IsDirectory(path)) return doserr::AccessDenied;
+  if (!RegularOrMissing(path)) return doserr::AccessDenied;
   if (access != kOpenRead && ReadOnlyFile(path)) return doserr::AccessDenied;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return DosErrorFromErrno(errno, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced in between
+    ::close(fd);
+    return doserr::AccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AddHandle({true, fd, 0, access}, handle);
 }
 

@@ -355,7 +355,8 @@ bool ValidFileName(std::string_view given) {
 
   if (bare.empty()) return false;
   uint8_t attributes = 0;
-  if (plat::GetAttributes(bare, attributes) == 0) return true;  // left untouched
+  // An existing file is left untouched; a folder of that name is no file name.
+  if (plat::GetAttributes(bare, attributes) == 0) return (attributes & plat::kAttrDirectory) == 0;
   plat::FileHandle h = plat::kNoHandle;
   if (plat::Create(bare, h) != 0) return false;
   if (plat::Close(h) != 0) return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/filebrowser.h"
 #include "app/program.h"
@@ -247,6 +248,25 @@ TEST_F(ProgramTest, BrowseOptionEditsATableThatAnotherDbaseProgramWrote) {
             "Teil 1 1 2026-12-01 False Notiz 1\n"
             "Xeil 2 7 2026-12-02 False Notiz 2\n"
             "Teil 3 3 2026-12-03 True Notiz 3\n");
+}
+
+TEST_F(ProgramTest, APipeNamedLikeTheTableOrAScreenLibraryDoesNotHangTheProgram) {
+  ASSERT_EQ(::mkfifo("COLOR.LIB", 0644), 0);
+  const auto lib = qxtest::RunInChild(nullptr, [] {
+    ::alarm(10);
+    app::RunProgram();
+  });
+  EXPECT_EQ(lib.exitCode, 0) << lib.screen;  // without its screens the loop ends at once
+  std::filesystem::remove("COLOR.LIB");
+  std::filesystem::remove("QXMODELL.DBF");
+  std::filesystem::remove("QXMODELL.DBT");
+  ASSERT_EQ(::mkfifo("QXMODELL.DBF", 0644), 0);
+  const auto table = qxtest::RunInChild(nullptr, [] {
+    ::alarm(10);
+    app::RunProgram();
+  });
+  EXPECT_EQ(table.exitCode, plat::doserr::AccessDenied) << table.screen;
+  EXPECT_NE(table.screen.find("Programmhalt."), std::string::npos) << table.screen;
 }
 
 TEST_F(ProgramTest, AFirstStartOnAFullDiskLeavesNothingThatStopsTheNextStart) {

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "platform/files.h"
 
 #include <sys/stat.h>
@@ -166,6 +167,32 @@ TEST_F(Files, ReadOnlyFilesRefuseWritingAndDeleting) {
   EXPECT_EQ(plat::Create("RO.TXT", h), 5);
   EXPECT_EQ(plat::DeleteFile("RO.TXT"), 5);
   EXPECT_EQ(ContentOf("RO.TXT"), "keep");
+}
+
+TEST_F(Files, OnlyRegularFilesAreOpened) {
+  // A pipe would make the open wait for ever, a device would be read as a
+  // file: under a file's name both are refused, as a folder is.
+  ASSERT_EQ(::mkfifo("PIPE.DBF", 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", "ZERO.LIB");
+  std::filesystem::create_directory("DIR.DBF");
+  const auto r = qxtest::RunInChild(nullptr, [] {
+    ::alarm(5);  // a hang ends the child instead of the test
+    int refused = 0;
+    for (const char* name : {"PIPE.DBF", "ZERO.LIB", "DIR.DBF"}) {
+      plat::FileHandle h = plat::kNoHandle;
+      if (plat::Open(name, plat::kOpenReadWrite, h) == plat::doserr::AccessDenied) ++refused;
+      if (plat::Open(name, plat::kOpenRead, h) == plat::doserr::AccessDenied) ++refused;
+      if (plat::Create(name, h) == plat::doserr::AccessDenied) ++refused;
+    }
+    std::exit(refused);
+  });
+  EXPECT_EQ(r.exitCode, 9);
+  plat::FileHandle h = plat::kNoHandle;
+  qxtest::WriteFile("REAL.DBF", "x");
+  EXPECT_EQ(plat::Open("REAL.DBF", plat::kOpenReadWrite, h), 0);
+  char c = 0;
+  EXPECT_EQ(plat::ReadExact(h, &c, 1), 0);  // opened for blocking reads as before
+  EXPECT_EQ(plat::Close(h), 0);
 }
 
 TEST_F(Files, InvalidAndClosedHandlesGiveError6) {

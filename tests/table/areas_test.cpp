@@ -274,6 +274,7 @@ TEST_F(AreasTest, ShouldTellWhetherAFileNameCanBeUsed) {
       {"DA.TXT", true},          {"  A:LISTE.TXT ", true}, {"LI STE.TXT", false},
       {"", false},               {"sub/NEU.TXT", true},
       {"neu/weiter/X.TXT", false}, {"neu/X.TXT", true},    {"sub/", false},
+      {"sub", false},  // a folder is no file name
   };
   for (const auto& c : cases) EXPECT_EQ(table::ValidFileName(c.name), c.valid) << c.name;
   EXPECT_FALSE(std::filesystem::exists("LISTE.TXT"));
