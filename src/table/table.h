@@ -184,9 +184,10 @@ void RecallRec();
 // Removes the records marked deleted, keeping the order, shortens the file,
 // packs the memo file and rebuilds the indexes. Until the first record has
 // been moved, Esc (with EscapeEnabled) asks "Packen abbrechen? [j/n] " and
-// "j" leaves the table untouched; once records move, keys are swallowed and
-// the pack runs to its end, so no record is ever doubled. A write failure
-// half-way loses no record (each sits at its old or its new place).
+// "j" leaves the table untouched; once records move, keys are swallowed. A
+// failed write, a full disk or a killed process neither loses nor doubles a
+// record: the header notes the pack in progress, the pack tries once to
+// complete after a failure, and the next open completes it (pack.cpp).
 void Pack();
 // The last-update date in the current date layout; empty without a table.
 std::string LUpdate();
