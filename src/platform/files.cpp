@@ -577,6 +577,9 @@ uint16_t Duplicate(FileHandle handle, FileHandle& copy) {
 // ---- Names ---------------------------------------------------------------------
 
 uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count) {
+  // A read-only file or a folder of that name is not replaced.
+  if (const std::string target = HostPath(name); ReadOnlyFile(target) || IsDirectory(target))
+    return doserr::AccessDenied;
   const std::string temp = std::string(name) + "~";
   FileHandle h = kNoHandle;
   uint16_t rc = Create(temp, h);
@@ -590,8 +593,7 @@ uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count) {
   }
   if (rc == 0) {
     const std::string to = HostPath(name);
-    if (IsDirectory(to)) rc = doserr::AccessDenied;
-    else if (::rename(HostPath(temp).c_str(), to.c_str()) != 0) rc = DosErrorFromErrno(errno, to);
+    if (::rename(HostPath(temp).c_str(), to.c_str()) != 0) rc = DosErrorFromErrno(errno, to);
   }
   if (rc != 0) DeleteFile(temp);
   return rc;

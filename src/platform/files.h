@@ -85,7 +85,8 @@ bool SameFile(FileHandle a, FileHandle b);
 // Creates `name` holding exactly `count` bytes, or leaves the disk as it
 // was: the bytes go to a temporary file beside it (name + "~"), reach the
 // disk, and that file then takes the name, replacing a file of that name.
-// On failure the temporary file is gone and an existing file is untouched.
+// On failure the temporary file is gone and an existing file is untouched;
+// a read-only file or a folder of that name is refused with 5.
 uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count);
 
 uint16_t DeleteFile(std::string_view name);

@@ -68,6 +68,23 @@ TEST_F(AreasTest, ShouldOnlyCloseTheAreaOnAnEmptyCommand) {
   EXPECT_EQ(table::CurrentDbf(), "");
 }
 
+TEST_F(AreasTest, ShouldNotOpenATableWhoseMemoFileCannotBeOpened) {
+  static int closes = 0;
+  closes = 0;
+  table::FieldDesc fields[2] = {{"NAME", 'C', 5, 0, 0}, {"TEXT", 'M', 10, 0, 0}};
+  table::WorkArea scratch;
+  table::CreateDbf(scratch, "M", 2, fields);
+  table::MemoOpen = [](const std::string& base) {
+    core::RaiseError(1003, base + ".DBT [MemoOpen]");
+  };
+  table::MemoClose = [] { ++closes; };
+  table::USE("M", nullptr, 0);
+  EXPECT_EQ(core::ErrorNr, 1003);
+  EXPECT_NE(core::ErrorText.find("M.DBT [MemoOpen]"), std::string::npos) << core::ErrorText;
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(AreasTest, ShouldRefuseTheSameFileUnderAnyOtherName) {
   // Two areas on one file would append over each other: every other name of
   // it is refused with 214, and the first area keeps the table.
