@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "datetime/dates.h"
 #include "forms/pictures.h"
 #include "forms/readgets.h"
@@ -149,10 +150,8 @@ void ClearLevel(int level) {
   Level& l = Levels()[static_cast<std::size_t>(level)];
   if (l.gets.empty()) return;
   if (!textui::NoRedisplay) {
-    const int8_t saved = GetLevel;
-    GetLevel = static_cast<int8_t>(level);
+    const core::Restore<int8_t> current(GetLevel, static_cast<int8_t>(level));
     for (std::size_t i = 1; i <= l.gets.size(); ++i) DisplayGet(static_cast<int>(i), true, false);
-    GetLevel = saved;
   }
   while (!l.gets.empty()) l.gets.pop_back();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "forms/pictures.h"
 #include "textui/textui.h"
 #include "platform/console.h"
@@ -102,10 +103,11 @@ void OnNestedLevel(Fn&& fn) {
   const bool pushed = PushGetLevel();
   GetList outer;
   if (!pushed) outer = TakeLevelGets();
-  const int8_t result = SGResult;
-  fn();
-  ClearGets();
-  SGResult = result;
+  {
+    const core::Restore<int8_t> result(SGResult);  // a nested form has its own result
+    fn();
+    ClearGets();
+  }
   if (pushed) PopGetLevel();
   else RestoreLevelGets(std::move(outer));
 }

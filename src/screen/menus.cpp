@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/restore.h"
 #include "textui/textui.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -195,9 +196,10 @@ void Describe(const std::vector<Item>& items, std::size_t index) {
 
 void CallHook() {
   if (MenuHook == nullptr) return;
-  const uint8_t color = MenuColor;
-  MenuHook();
-  MenuColor = color;
+  {
+    const core::Restore<uint8_t> color(MenuColor);  // a hook that draws a screen sets its own
+    MenuHook();
+  }
   HideCursor();
 }
 
