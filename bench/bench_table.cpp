@@ -272,14 +272,22 @@ void BM_Replace(benchmark::State& state) {
 }
 BENCHMARK(BM_Replace)->ArgName("flush")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Pack of a 100 000-record table with every tenth record marked deleted;
-// items and bytes count the records before the pack.
+// Pack of a 100 000-record table with every tenth record marked deleted
+// (range(0) = 10), or only its first record (range(0) = 0: the gap stays one
+// record wide, so the pack notes its progress before every move); items and
+// bytes count the records before the pack.
 void BM_Pack(benchmark::State& state) {
   qxbench::ScratchDir dir;
   ModelLike rec{};
+  const auto every = static_cast<int32_t>(state.range(0));
+  const int32_t deleted = every > 0 ? kBigTable / every : 1;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!OpenTemplateCopy(state, kBigTable, 10, rec)) break;
+    if (!OpenTemplateCopy(state, kBigTable, every, rec)) break;
+    if (every == 0) {
+      table::GO(1);
+      table::DeleteRec();
+    }
     state.ResumeTiming();
     table::Pack();
     state.PauseTiming();
@@ -288,14 +296,14 @@ void BM_Pack(benchmark::State& state) {
     table::CloseArea();
     state.ResumeTiming();
     if (failed) break;
-    if (kept != kBigTable - kBigTable / 10) {
+    if (kept != kBigTable - deleted) {
       state.SkipWithError("Pack kept the wrong number of records");
       break;
     }
   }
   SetTableCounters(state, kBigTable);
 }
-BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pack)->ArgName("deletedEvery")->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Search -----------------------------------------------------------------------
 
