@@ -15,12 +15,16 @@ if [ -n "$need" ]; then
   $SUDO apt-get update -q && $SUDO apt-get install -y -q $need
 fi
 
-# An independent dBASE reader for the tests that check our files; the tests
-# that use it are skipped when it cannot be installed.
-if ! /usr/bin/python3 -c "import dbfread" >/dev/null 2>&1; then
-  echo "Installing: python3-dbfread"
-  ($SUDO apt-get install -y -q python3-dbfread || \
-   ($SUDO apt-get update -q && $SUDO apt-get install -y -q python3-dbfread)) || \
-   echo "python3-dbfread not installed: the checks with an independent dBASE reader are skipped"
-fi
+# Independent dBASE readers for the tests that check our files; the tests
+# that use one are skipped when it cannot be installed.
+for pair in dbfread:python3-dbfread dbf:python3-dbf; do
+  module=${pair%%:*}
+  package=${pair#*:}
+  if ! /usr/bin/python3 -c "import $module" >/dev/null 2>&1; then
+    echo "Installing: $package"
+    ($SUDO apt-get install -y -q "$package" || \
+     ($SUDO apt-get update -q && $SUDO apt-get install -y -q "$package")) || \
+     echo "$package not installed: the checks with it are skipped"
+  fi
+done
 exit 0

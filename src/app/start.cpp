@@ -8,6 +8,7 @@
 #include "datetime/dates.h"
 #include "forms/gets.h"
 #include "index/index.h"
+#include "memo/memo.h"
 #include "picker/picker.h"
 #include "textui/textui.h"
 #include "platform/console.h"
@@ -100,6 +101,7 @@ void StartSubsystems() {
   browse::StartBrowse();
   screen::StartMessageBoxes();
   datetime::StartDates();
+  memo::StartMemo();
   picker::InitPick();
 }
 

@@ -132,6 +132,7 @@ TEST_F(GetsTest, ShouldRefuseThe129thGetWithANotice) {
 }
 
 TEST_F(GetsTest, ShouldDeclareAMemoGetOnlyWithTheMemoEditor) {
+  forms::MemoEditProc = nullptr;  // as in a program without the memo layer
   int32_t memo = 7;
   uint8_t byte = 1;
   forms::SayGet(1, 1, "", &byte, forms::GetType::Byte, 0, 0);

@@ -123,9 +123,14 @@ void ResetProgramState() {
 
 std::string ProgramPath() { return QX_TEST_PROGRAM; }
 
-bool HaveDbfReader() {
-  return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
+namespace {
+bool HavePythonModule(const std::string& module) {
+  return std::system(("/usr/bin/python3 -c 'import " + module + "' >/dev/null 2>&1").c_str()) == 0;
 }
+}  // namespace
+
+bool HaveDbfReader() { return HavePythonModule("dbfread"); }
+bool HavePythonDbf() { return HavePythonModule("dbf"); }
 
 std::string RunCommand(const std::string& command) {
   std::string out;
@@ -140,6 +145,11 @@ std::string RunCommand(const std::string& command) {
 
 std::string ReadWithDbfReader(const std::filesystem::path& table) {
   return RunCommand(std::string("/usr/bin/python3 ") + QX_TEST_SOURCE_DIR + "/dbfcheck.py '" +
+                    table.string() + "' 2>&1");
+}
+
+std::string RunPythonDbf(const std::string& mode, const std::filesystem::path& table) {
+  return RunCommand(std::string("/usr/bin/python3 ") + QX_TEST_SOURCE_DIR + "/dbfmemo.py " + mode + " '" +
                     table.string() + "' 2>&1");
 }
 

@@ -51,6 +51,11 @@ std::string RunCommand(const std::string& command);
 // records as JSON, or an empty text when the reader is not installed.
 std::string ReadWithDbfReader(const std::filesystem::path& table);
 bool HaveDbfReader();
+// The other independent reader and writer (Python's dbf, dbfmemo.py): "read"
+// prints each record's memo texts as JSON; "write" makes the table that
+// dbfmemo.py describes. Empty output when the library is not installed.
+std::string RunPythonDbf(const std::string& mode, const std::filesystem::path& table);
+bool HavePythonDbf();
 
 // Whole files, byte for byte.
 std::string ReadFile(const std::filesystem::path& path);

@@ -125,7 +125,7 @@ TEST_F(InteropTest, ShouldReadEveryFieldTypeOfATableWrittenByDbaseIII) {
   bytes[1] = 88;  // last update 07/04/88
   bytes[2] = 7;
   bytes[3] = 4;
-  WriteFile("DB3.DBF", bytes);
+  WriteTable("DB3.DBF", bytes);
   AllTypes rec{};
   table::USE("DB3", &rec, sizeof rec);
   ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;

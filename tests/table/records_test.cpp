@@ -102,7 +102,7 @@ TEST_F(RecordsTest, ShouldConvertEveryTypeToTheFieldRecordAndBack) {
       {{"N", 'N', 8, 2}, "   0.125", 0, false, "0.1250", "    0.13"},
   };
   for (const auto& c : cases) {
-    WriteFile("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
+    WriteTable("K.DBF", DbfBytes({c.field}, {" " + c.stored}));
     core::DateFormat = c.dateFormat;
     datetime::CenturyOn = c.century;
     table::USE("K", nullptr, 0);
@@ -142,7 +142,7 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
   };
   for (const auto& c : cases) {
     const std::string blank(c.field.length, ' ');
-    WriteFile("K.DBF", DbfBytes({c.field}, {" " + blank}));
+    WriteTable("K.DBF", DbfBytes({c.field}, {" " + blank}));
     core::DateFormat = c.dateFormat;
     datetime::CenturyOn = c.century;
     table::USE("K", nullptr, 0);
@@ -167,7 +167,7 @@ TEST_F(RecordsTest, ShouldStoreFieldRecordValuesInFileForm) {
 }
 
 TEST_F(RecordsTest, ShouldKeepTheStoredCenturyOfAnUnchangedTwoDigitDate) {
-  WriteFile("K.DBF", DbfBytes({{"D", 'D', 8}}, {" 19991231"}));
+  WriteTable("K.DBF", DbfBytes({{"D", 'D', 8}}, {" 19991231"}));
   core::DateFormat = 4;
   datetime::CenturyOn = false;
   table::USE("K", nullptr, 0);
@@ -219,7 +219,7 @@ TEST_F(RecordsTest, ShouldTakeTheTwoDigitYearOfANewRecordInTheCurrentCentury) {
 }
 
 TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
-  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}, {"OK", 'L', 1},
+  WriteTable("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}, {"OK", 'L', 1},
                                {"TEXT", 'M', 10}, {"LEER", 'M', 10}, {"AM", 'D', 8}},
                               {std::string(" ") + "Lok " + "   12.50" + "  17" + "T" + "         3" +
                                "          " + "20261222"}));
@@ -248,7 +248,7 @@ TEST_F(RecordsTest, ShouldShowFieldValuesAsDisplayText) {
 }
 
 TEST_F(RecordsTest, ShouldLocateFieldsAndRefuseBadFieldNumbers) {
-  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}}, {}));
+  WriteTable("K.DBF", DbfBytes({{"BEZ", 'C', 4}, {"PREIS", 'N', 8, 2}, {"NR", 'N', 4}}, {}));
   table::USE("K", nullptr, 0);
   auto* base = static_cast<uint8_t*>(table::FieldAddress(0));
   EXPECT_EQ(base, table::CurrentWorkArea()->FieldBuffer);

@@ -83,6 +83,22 @@ inline std::string DbfBytes(const std::vector<Column>& fields, const std::vector
   return s;
 }
 
+// A new, empty memo file: the header block (next free block 1) and the end mark.
+inline std::string EmptyMemoFile() {
+  std::string memo(513, '\0');
+  memo[0] = 1;
+  memo[512] = 26;
+  return memo;
+}
+
+// Writes table file bytes; a table with memo fields (version 131) gets an
+// empty memo file beside it, as a table always has one.
+inline void WriteTable(const std::string& file, const std::string& bytes) {
+  qxtest::WriteFile(file, bytes);
+  if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == 131)
+    qxtest::WriteFile(table::MemoBaseName(file) + ".DBT", EmptyMemoFile());
+}
+
 // A table NAME.DBF with one C field of 5 characters; record r holds "R<r>"
 // padded; records whose number is in `deleted` carry the "*" flag.
 inline void WriteLetters(const std::string& file, int records, const std::vector<int>& deleted = {}) {
