@@ -97,6 +97,21 @@ TEST_F(CatalogueTest, AddedModelsAreStoredAsTypedAndSurviveARestart) {
   EXPECT_NE(RowOf(r.snapshots[1], 8).find("Dampfwalze Größe 1"), std::string::npos);
 }
 
+// The memo layer is there: the model table opens with its memo file, and the
+// form shows its two free-text fields (general remarks, spare parts).
+TEST_F(CatalogueTest, TheRecordFormShowsItsTwoFreeTextFields) {
+  const auto r = Run([&] {
+    AddModel("m1", "k1", "Lok");
+    Then(qxtest::Snapshot);
+    Type("e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  const std::string row = RowOf(r.snapshots[0], 20);
+  const auto first = row.find("memo");
+  ASSERT_NE(first, std::string::npos) << r.snapshots[0];
+  EXPECT_NE(row.find("memo", first + 4), std::string::npos) << row;
+}
+
 TEST_F(CatalogueTest, ChangingAndMarkingAModelWritesOnlyThatRecord) {
   Run([&] {
     AddModel("a", "1", "Eins");
