@@ -57,7 +57,7 @@ class BrowseTest : public qxtest::TempDirTest {
   // Writes the table T.DBF and opens it in work area 1 (on its first record).
   static void Open(const std::vector<tabletest::Column>& fields,
                    const std::vector<std::string>& records) {
-    qxtest::WriteFile("T.DBF", tabletest::DbfBytes(fields, records));
+    tabletest::WriteTable("T.DBF", tabletest::DbfBytes(fields, records));
     table::Select(1);
     table::USE("T", nullptr, 0);
     ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;

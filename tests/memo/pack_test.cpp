@@ -174,7 +174,7 @@ TEST_F(PackTest, ShouldKeepEveryTextWhicheverWriteOrCommitFails) {
 }
 
 TEST_F(PackTest, ShouldKeepEveryTextWhenThePackingProcessIsKilled) {
-  Fill(60);
+  Fill(120);
   const auto texts = Texts();
   table::CloseArea();
   const std::string table = ReadFile("TEXTE.DBF"), memoFile = ReadFile("TEXTE.DBT");
@@ -197,21 +197,29 @@ TEST_F(PackTest, ShouldKeepEveryTextWhenThePackingProcessIsKilled) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
+  // The kills come at random moments within a window that narrows towards
+  // the time the pack is at work: a kill that came before anything changed
+  // moves its start up, one after the end moves its end down.
   std::mt19937 random(23);
+  int64_t early = 0, late = whole.count();
   int killedMidway = 0;
   for (int trial = 0; trial < 40; ++trial) {
-    const auto delay = std::chrono::microseconds(random() % (whole.count() + 1));
+    const auto delay = std::chrono::microseconds(early + random() % (late - early + 1));
     SCOPED_TRACE("kill after " + std::to_string(delay.count()) + " us");
     const pid_t pid = packInChild();
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
-    const bool finished = WIFEXITED(status);
     table::USE("TEXTE", &rec_, sizeof rec_);
     ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
     ASSERT_EQ(Texts(), texts);
-    killedMidway += !finished && ReadFile("TEXTE.DBT") != memoFile;
     table::CloseArea();
+    if (WIFEXITED(status))
+      late = delay.count();
+    else if (ReadFile("TEXTE.DBT") == memoFile && ReadFile("TEXTE.DBF") == table)
+      early = delay.count();
+    else
+      ++killedMidway;
   }
   // Some kills must have hit the pack while it was moving texts.
   EXPECT_GT(killedMidway, 0);

@@ -181,7 +181,7 @@ TEST_F(RecordsTest, ShouldKeepTheBytesOfEveryFieldAReplaceLeavesUnchanged) {
   // number with a leading point, a logical "y", a memo number with zeros.
   const std::string record =
       std::string(" ") + "Lok       " + "1999 1 1" + "       0" + "   .50" + "y" + "0000000007";
-  WriteFile("K.DBF", DbfBytes({{"BEZ", 'C', 10}, {"AM", 'D', 8}, {"BIS", 'D', 8}, {"PREIS", 'N', 6, 2},
+  WriteTable("K.DBF", DbfBytes({{"BEZ", 'C', 10}, {"AM", 'D', 8}, {"BIS", 'D', 8}, {"PREIS", 'N', 6, 2},
                                {"OK", 'L', 1}, {"TEXT", 'M', 10}},
                               {record}));
   core::DateFormat = 5;
