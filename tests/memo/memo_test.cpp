@@ -172,14 +172,23 @@ TEST_F(MemoFileTest, ShouldOpenTheMemoFileWithTheTableAndRefuseItTwice) {
   EXPECT_EQ(core::ErrorText, base + ".DBT [USE or PACK]");
   table::CloseArea();
 
+  // Without its memo file the table is not opened.
   std::filesystem::remove("TEXTE.DBT");
   table::USE("TEXTE", &rec_, sizeof rec_);
   EXPECT_EQ(core::ErrorNr, 2);
   EXPECT_EQ(core::ErrorText, base + ".DBT [USE or PACK]");
+  EXPECT_EQ(table::CurrentWorkArea(), nullptr);
+
+  // A table whose memo file was closed.
+  CreateTextsTable("OHNE");
+  table::USE("OHNE", &rec_, sizeof rec_);
+  ASSERT_TRUE(memo::HasMemoFile());
+  memo::MemoClose();
   EXPECT_FALSE(memo::HasMemoFile());
   EXPECT_TRUE(memo::NoMemoField("EditMemo"));
   EXPECT_EQ(core::ErrorNr, 1019);
   EXPECT_EQ(core::ErrorText, table::CurrentDbf() + " No Memo Field [EditMemo]");
+  EXPECT_NE(table::CurrentDbf(), "");
   EXPECT_EQ(memo::ActiveMemos(), 1.0);
 }
 
