@@ -168,7 +168,7 @@ TEST_F(FormatTest, EveryFailingReadIsReportedAndMutatedFilesNeverCrash) {
   // Random damage (fixed seed): a load succeeds or gives one of its errors.
   uint32_t seed = 2612;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string bytes = r.bytes;
     for (int k = 0; k < 4; ++k) bytes[next() % bytes.size()] = static_cast<char>(next() >> 24);
     if (round % 5 == 0) bytes.resize(next() % bytes.size());

@@ -154,6 +154,26 @@ TEST_F(OutputTest, PrinterPortsSetToAFileOrACommandGetTheSameBytes) {
   }
 }
 
+TEST_F(OutputTest, ScreenAndPrinterTogetherCountTheScreensLinesAndPrintEverything) {
+  reporttest::OpenTable(Numbered(20));
+  RptBytes r(1);
+  r.Page(80, 12);  // the heading takes 3 lines: 9 records a page
+  r.Column(0, "NAME", "", 10);
+  r.Def(776, 1);
+  r.Write("Z.rpt");
+  EnvVar port("LPT1", "zwei.txt");
+  headless::Then([] {});
+  headless::Type("\r");  // the closing prompt
+  report::ReportForm("Z TO SCREEN TO PRINT");
+  EXPECT_EQ(report::ReportAborted, 0);
+  plat::PrinterEndAll();
+  const std::string printed = reporttest::FileLines("zwei.txt");
+  EXPECT_EQ(printed.substr(0, 43), "Seite Nr. 1\n22.12.2026 10:00:00\n\n  Sache 1\n");
+  EXPECT_NE(printed.find("  Sache 9\n<FF>\nSeite Nr. 2\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 16), "  Sache 20\n<FF>\n");
+  EXPECT_EQ(headless::Screen().find("\f"), std::string::npos);
+}
+
 TEST_F(OutputTest, APortThatCannotPrintWaitsForTheUser) {
   reporttest::OpenTable(Numbered(3));
   WriteList();
