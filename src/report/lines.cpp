@@ -8,13 +8,12 @@
 #include "core/country.h"
 #include "core/restore.h"
 #include "datetime/dates.h"
-#include "platform/files.h"
+#include "memo/memo.h"
 #include "report/format.h"
 #include "report/internal.h"
 #include "report/lines.h"
 #include "report/output.h"
 #include "report/report.h"
-#include "table/dbf.h"
 #include "table/fieldrecord.h"
 #include "table/table.h"
 #include "textui/textui.h"
@@ -181,9 +180,8 @@ void AddToTotals(std::size_t i, double value) {
 
 // ---- Memo reading -----------------------------------------------------------------
 
-// The table's memo file, read a block at a time.
+// The table's memo file, read a block at a time through the memo layer.
 struct MemoReader {
-  plat::FileHandle file = plat::kNoHandle;
   int64_t size = 0;
   int64_t blockAt = -1;
   uint32_t blockLength = 0;
@@ -197,8 +195,7 @@ int MemoByte(int64_t pos) {
   const int64_t at = pos - pos % kMemoBlock;
   if (at != gMemo.blockAt) {
     gMemo.blockAt = -1;
-    if (plat::Seek(gMemo.file, static_cast<uint32_t>(at)) != 0 ||
-        plat::Read(gMemo.file, gMemo.block, kMemoBlock, gMemo.blockLength) != 0)
+    if (memo::ReadMemoBytes(static_cast<uint32_t>(at), gMemo.block, kMemoBlock, gMemo.blockLength) != 0)
       return -1;
     gMemo.blockAt = at;
   }
@@ -507,20 +504,13 @@ void WritePageHeading() {
 
 bool OpenMemoReader() {
   CloseMemoReader();
-  const table::WorkArea* area = table::CurrentWorkArea();
-  if (area == nullptr || area->MemoInfo == nullptr) return false;
-  const std::string name = table::MemoBaseName(area->FileName) + ".DBT";
-  if (plat::Open(name, plat::kOpenRead, gMemo.file) != 0) return false;
   uint32_t size = 0;
-  if (plat::FileSize(gMemo.file, size) != 0) size = 0;
+  if (!memo::HasMemoFile() || memo::MemoFileSize(size) != 0) return false;
   gMemo.size = size;
   return true;
 }
 
-void CloseMemoReader() {
-  if (gMemo.file != plat::kNoHandle) plat::Close(gMemo.file);
-  gMemo = MemoReader{};
-}
+void CloseMemoReader() { gMemo = MemoReader{}; }
 
 void StartMemos() {
   for (const ColumnRun& c : gRun.columns) {

@@ -73,8 +73,9 @@ void GroupTotals();
 void SubgroupTotals();
 void GrandTotals();
 
-// Memo columns read the table's memo file themselves, a field at a time.
-// False when the current table has no memo file open.
+// Memo columns read the table's memo file a field at a time, a line as far
+// as it is printed (through the memo layer's byte access, not the line list,
+// which the editor owns). False when the current table has no memo file open.
 bool OpenMemoReader();
 void CloseMemoReader();
 // Every memo field's position := its block in the field record * 512.

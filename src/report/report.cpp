@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/restore.h"
+#include "memo/memo.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
@@ -13,7 +14,6 @@
 #include "report/output.h"
 #include "report/printer.h"
 #include "screen/messages.h"
-#include "table/dbf.h"
 #include "table/table.h"
 #include "textui/textui.h"
 
@@ -191,8 +191,7 @@ void PrepareMemoColumns() {
   for (std::size_t i = 0; i < Columns.size(); ++i) {
     if (gRun.columns[i].type != 'M') continue;
     if (plat::MaxAvail() < kMemoLineBytes) {
-      core::RaiseError(217, "Memos können nicht gedruckt werden "_cp +
-                                table::MemoBaseName(table::CurrentDbf()) + ".DBT [ReportForm]");
+      core::RaiseError(217, "Memos können nicht gedruckt werden "_cp + memo::MemoFileName() + " [ReportForm]");
       throw detail::ReportAbort{};
     }
     any = true;
