@@ -40,34 +40,7 @@ constexpr const char* kColumns[] = {"MODELLNR", "KENNUNG",  "BEZ",        "BAUJA
 
 app::ModelRecordLayout gRecord{};
 
-// The model table of the benchmarks, built once in its own scratch folder.
-qxbench::ScratchDir& TableDir() {
-  static qxbench::ScratchDir dir;
-  return dir;
-}
-
-bool OpenModels(benchmark::State& state) {
-  static bool built = false;
-  TableDir();
-  core::ErrorNr = 0;
-  if (!built) {
-    app::CreateModelTable("QXMODELL.DBF");
-    table::USE("QXMODELL", &gRecord, sizeof gRecord);
-    for (int32_t i = 1; i <= kModels && core::ErrorNr == 0; ++i) {
-      qxbench::FillRecord(gRecord, i);
-      table::Append();
-      if (i % 10 == 0) table::DeleteRec();
-    }
-    built = core::ErrorNr == 0;
-    table::CloseArea();
-  }
-  if (built) table::USE("QXMODELL", &gRecord, sizeof gRecord);
-  if (!built || core::ErrorNr != 0) {
-    state.SkipWithError(("the model table could not be built: " + core::ErrorText).c_str());
-    return false;
-  }
-  return true;
-}
+bool OpenModels(benchmark::State& state) { return qxbench::OpenModelTable(state, gRecord, kModels, 10); }
 
 // The settings the catalogue gives the view at its start.
 void CatalogueView() {

@@ -31,32 +31,7 @@ constexpr int32_t kModels = 100000;
 
 app::ModelRecordLayout gRecord{};
 
-qxbench::ScratchDir& TableDir() {
-  static qxbench::ScratchDir dir;
-  return dir;
-}
-
-bool OpenModels(benchmark::State& state) {
-  static bool built = false;
-  TableDir();
-  core::ErrorNr = 0;
-  if (!built) {
-    app::CreateModelTable("QXMODELL.DBF");
-    table::USE("QXMODELL", &gRecord, sizeof gRecord);
-    for (int32_t i = 1; i <= kModels && core::ErrorNr == 0; ++i) {
-      qxbench::FillRecord(gRecord, i);
-      table::Append();
-    }
-    built = core::ErrorNr == 0;
-    table::CloseArea();
-  }
-  if (built) table::USE("QXMODELL", &gRecord, sizeof gRecord);
-  if (!built || core::ErrorNr != 0) {
-    state.SkipWithError(("the model table could not be built: " + core::ErrorText).c_str());
-    return false;
-  }
-  return true;
-}
+bool OpenModels(benchmark::State& state) { return qxbench::OpenModelTable(state, gRecord, kModels, 0); }
 
 // The headless back end answers endless polling with an Esc once its script
 // is empty; a report polls at every line. A script that renews itself keeps

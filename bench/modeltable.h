@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include <benchmark/benchmark.h>
+
+#include <string>
+
 #include "app/model.h"
+#include "benchsupport.h"
+#include "core/errors.h"
 #include "platform/cp437.h"
 #include "table/fieldrecord.h"
+#include "table/table.h"
 
 namespace qxbench {
 
@@ -38,6 +45,34 @@ inline void FillRecord(app::ModelRecordLayout& rec, int32_t i) {
   rec.FARBE = "schwarz/rot";
   rec.HERSTELLER = "Märklin"_cp;
   PutNumber(rec.KATNR, 30000 + i % 5000);
+}
+
+// The benchmark's model table of `models` records (every `deletedEvery`-th
+// marked deleted; 0: none), built once per program in a scratch folder of its
+// own that stays current, and opened with `rec` as its field record. False,
+// with the benchmark stopped and the error named, when it cannot be built.
+inline bool OpenModelTable(benchmark::State& state, app::ModelRecordLayout& rec, int32_t models,
+                           int32_t deletedEvery) {
+  static ScratchDir dir;
+  static bool built = false;
+  core::ErrorNr = 0;
+  if (!built) {
+    app::CreateModelTable("QXMODELL.DBF");
+    table::USE("QXMODELL", &rec, sizeof rec);
+    for (int32_t i = 1; i <= models && core::ErrorNr == 0; ++i) {
+      FillRecord(rec, i);
+      table::Append();
+      if (deletedEvery > 0 && i % deletedEvery == 0) table::DeleteRec();
+    }
+    built = core::ErrorNr == 0;
+    table::CloseArea();
+  }
+  if (built) table::USE("QXMODELL", &rec, sizeof rec);
+  if (!built || core::ErrorNr != 0) {
+    state.SkipWithError(("the model table could not be built: " + core::ErrorText).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qxbench

@@ -118,26 +118,39 @@ std::string BoxReason(uint8_t status) {
   }
 }
 
-void WaitReportPrinter() {
-  if (gOut.printerState == 0) return;
-  const uint8_t status = gOut.unexplained ? kPrinterNotSelected : PrinterStatus(ReportPrinterPort);
+// The framed box of rows 11 to 14 over the run's message: `plain` on row
+// `plainRow`, then `blinking` on the other inner row in blinking black.
+// The colours stay pushed until CloseRunBox.
+void OpenRunBox(int left, int right, int plainRow, std::string_view plain, std::string_view blinking) {
   textui::PushColors();
   textui::SetColors(142, 0, 0, 7);
   detail::HideRunMessage();
-  screen::PushWindow(7, 11, 72, 14);
+  screen::PushWindow(static_cast<uint8_t>(left), 11, static_cast<uint8_t>(right), 14);
   textui::SetColors(0, 7, 0, 7);
-  textui::Box(7, 11, 72, 14, 2, "");
-  CenterMessage(13, "Druckerbereitstellung erwartet, <Esc> = Verlassen");
+  textui::Box(left, 11, right, 14, 2, "");
+  CenterMessage(plainRow, plain);
   textui::SetColors(128, 7, 0, 7);
-  CenterMessage(12, BoxReason(status));
-  const bool ready = detail::AwaitPrinter(ReportPrinterPort, gOut.unexplained);
+  CenterMessage(plainRow == 12 ? 13 : 12, blinking);
+}
+
+void CloseRunBox() {
   screen::PopWindow();
-  if (!ready) {
-    textui::PopColors();
-    Abort();
-  }
-  detail::ShowRunMessage();
   textui::PopColors();
+}
+
+void WaitReportPrinter() {
+  if (gOut.printerState == 0) return;
+  const uint8_t status = gOut.unexplained ? kPrinterNotSelected : PrinterStatus(ReportPrinterPort);
+  OpenRunBox(7, 72, 13, "Druckerbereitstellung erwartet, <Esc> = Verlassen", BoxReason(status));
+  const bool ready = detail::AwaitPrinter(ReportPrinterPort, gOut.unexplained);
+  if (ready) {
+    screen::PopWindow();
+    detail::ShowRunMessage();
+    textui::PopColors();
+    return;
+  }
+  CloseRunBox();
+  Abort();
 }
 
 // The report's printer step: holds the text until the port takes it; after
@@ -267,20 +280,12 @@ int ReportScreenRows() {
 
 void ReportWriteError(uint16_t code) {
   if (code == 0) return;
-  textui::PushColors();
-  textui::SetColors(142, 0, 0, 7);
-  detail::HideRunMessage();
-  screen::PushWindow(3, 11, 76, 14);
-  textui::SetColors(0, 7, 0, 7);
-  textui::Box(3, 11, 76, 14, 2, "");
-  CenterMessage(12, "Fehler beim Ausschreiben des Reports zur Datei. Abbrechen: Taste drücken."_cp);
-  textui::SetColors(128, 7, 0, 7);
-  CenterMessage(13, WriteErrorReason(code));
+  OpenRunBox(3, 76, 12, "Fehler beim Ausschreiben des Reports zur Datei. Abbrechen: Taste drücken."_cp,
+             WriteErrorReason(code));
   textui::CursorOff();
   textui::PromptKey("");
   textui::CursorOn();
-  screen::PopWindow();
-  textui::PopColors();
+  CloseRunBox();
   Abort();
 }
 
