@@ -50,9 +50,11 @@ uint32_t StoredBlock(const std::string& field) {
   return static_cast<uint32_t>(std::stoul(digits));
 }
 
-std::string BlockField(uint32_t block) {
+// A block number right-aligned in the field's width (10 in every table
+// dBASE writes).
+std::string BlockField(uint32_t block, std::size_t width) {
   std::string text = std::to_string(block);
-  return std::string(text.size() < 10 ? 10 - text.size() : 0, ' ') + text;
+  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
 }
 
 class Packer {
@@ -66,7 +68,13 @@ class Packer {
     if (Failed(plat::FileSize(memo_, oldSize_)) || !Collect()) return;
     // The copies go behind the old file and behind the final places of all
     // texts, so that moving them down never writes over a copy.
-    copyArea_ = static_cast<uint32_t>(std::max(BlockCeil(oldSize_), BlockCeil(kBlockSize + textsEnd_ + 1)));
+    const uint64_t copyArea = std::max(BlockCeil(oldSize_), BlockCeil(kBlockSize + textsEnd_ + 1));
+    // Offsets are 32-bit: a file that would grow past them is not packed.
+    if (copyArea + textsEnd_ >= UINT32_MAX) {
+      core::RaiseError(1012, name_ + " [PackMemoFile]");
+      return;
+    }
+    copyArea_ = static_cast<uint32_t>(copyArea);
     if (!refs_.empty()) {
       if (!CopyTexts() || !Sync(memo_) || !PointAt(copyArea_) || !Sync(area_.DbfFile)) return;
       if (!WriteHeader(static_cast<uint32_t>(BlockCeil(copyArea_ + textsEnd_) / kBlockSize),
@@ -98,7 +106,7 @@ class Packer {
         if (static_cast<uint64_t>(block) * kBlockSize >= oldSize_) {
           core::RaiseError(1003, name_);
           outside_ = true;
-          table::Poke(BlockField(0), k, r);
+          table::Poke(BlockField(0, area_.Fields[k - 1].Length), k, r);
           if (Failed(core::ErrorNr)) return false;
           continue;
         }
@@ -163,7 +171,14 @@ class Packer {
   // Every reference to its text's place from `base` on.
   bool PointAt(uint32_t base) {
     for (const Reference& ref : refs_) {
-      table::Poke(BlockField((base + ref.placed) / kBlockSize), ref.field, ref.record);
+      const std::string field = BlockField((base + ref.placed) / kBlockSize, area_.Fields[ref.field - 1].Length);
+      // A field too narrow for the new number keeps the old one, and the
+      // pack stops there: every text is still where its reference says.
+      if (field.size() > area_.Fields[ref.field - 1].Length) {
+        core::RaiseError(1012, name_ + " [PackMemoFile]");
+        return false;
+      }
+      table::Poke(field, ref.field, ref.record);
       if (Failed(core::ErrorNr)) return false;
     }
     return true;

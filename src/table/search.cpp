@@ -1,7 +1,7 @@
 // The text search over the raw records of the current area: the table file
 // is read in chunks of whole records and scanned for the longest word of the
 // text; only where that word occurs is the whole text compared and the
-// record read through GO.
+// record made current as GO does, from the bytes already in the chunk.
 #include "table/search.h"
 
 #if defined(__SSE2__)

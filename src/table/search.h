@@ -27,8 +27,8 @@ void SetSearchHook(void (*hook)());
 // the raw records of the current area, in physical order, ignoring case,
 // from record 1 (`fromTop`) or from the record after the current one.
 // Pre: fieldNo names the wanted field, 0 for any. On a hit the area stands
-// on the record (read by GO, so filter, deleted records and the index are
-// honoured) and fieldNo is the field that holds the text's longest word;
+// on the record (made current as GO does, so filter, deleted records and the
+// index are honoured) and fieldNo is the field that holds the text's longest word;
 // otherwise fieldNo is 0 and the starting record is read again, except
 // after Esc (EscapeEnabled), which leaves the area where the search moved
 // it. Errors: 215 no table, 217 "[Search]" when the chunk would be below

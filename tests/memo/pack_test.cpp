@@ -124,6 +124,46 @@ TEST_F(PackTest, ShouldCopySharedTextsTwiceAndDropReferencesOutsideTheFile) {
   EXPECT_EQ(TextAt(2), "geteilt");
 }
 
+// Damaged memo files: random bytes where texts and the header should be, and
+// references into them. Reading, writing and packing end with a result, never
+// hang or touch anything but the memo file, and a pack keeps what reads.
+TEST_F(PackTest, ShouldSurviveRandomlyDamagedMemoFiles) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    table::CloseDatabases();
+    std::string bytes(random() % 3000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 4 == 0 ? 26 : random() % 256);
+    CreateTextsTable("TEXTE");
+    qxtest::WriteFile("TEXTE.DBT", bytes);
+    table::USE("TEXTE", &rec_, sizeof rec_);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    for (int r = 0; r < 4; ++r) {
+      table::ClearRecord();
+      rec_.text = static_cast<int32_t>(random() % 8);
+      rec_.note = static_cast<int32_t>(random() % 8) - 1;
+      table::Append();
+    }
+    const auto before = Texts();  // "<error ...>" for a reference outside the file
+    SetLines({"neu"});
+    EXPECT_GT(memo::WriteMemo(), 0);
+    memo::PackMemoFile();
+    const uint16_t error = core::ErrorNr;
+    EXPECT_TRUE(error == 0 || error == 1003) << error << " " << core::ErrorText;
+    const auto after = Texts();
+    ASSERT_EQ(after.size(), before.size());
+    const auto readable = [](const std::string& text) { return text.rfind("<error", 0) != 0; };
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (readable(before[i].first)) {
+        EXPECT_EQ(after[i].first, before[i].first);
+      }
+      if (readable(before[i].second)) {
+        EXPECT_EQ(after[i].second, before[i].second);
+      }
+    }
+  }
+}
+
 TEST_F(PackTest, ShouldBePartOfThePackOfTheTable) {
   Fill(10);
   const auto before = Texts();
