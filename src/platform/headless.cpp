@@ -9,6 +9,7 @@
 #include "platform/backend_impl.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace plat {
 namespace {
@@ -125,6 +126,15 @@ std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<Headles
 namespace headless {
 
 void Type(std::string_view keyBytes) { H().script_.push_back(KeyItem{std::string(keyBytes)}); }
+
+void TypeOnTerminal(std::string_view terminalBytes) {
+  KeyDecoder decoder;
+  std::string keys;
+  decoder.Feed(terminalBytes, keys);
+  decoder.Timeout(keys);
+  if (decoder.Refused() > 0) Then([] { detail::RecordTone(0); });
+  Type(keys);
+}
 void Then(std::function<void()> action) { H().script_.push_back(ActionItem{std::move(action)}); }
 void Wait(unsigned milliseconds) { H().script_.push_back(WaitItem{milliseconds}); }
 

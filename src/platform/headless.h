@@ -13,6 +13,10 @@ namespace plat::headless {
 
 // Key script. Bytes are DOS key bytes (see keys.h: Ext(scan::F1) for F1).
 void Type(std::string_view keyBytes);
+// Types what a terminal sends (UTF-8 text, escape sequences), decoded as the
+// terminal back end decodes it, the terminal then going quiet; refused
+// characters ring the bell there, as on the terminal.
+void TypeOnTerminal(std::string_view terminalBytes);
 // Runs `action` when the program asks for the next key after the keys before it
 // (a program that only polls KeyPressed reaches it after many idle polls).
 void Then(std::function<void()> action);

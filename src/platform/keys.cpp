@@ -13,6 +13,10 @@ constexpr char kEsc = 27;
 // No key sequence is longer; a longer one is dropped as it comes in.
 constexpr std::size_t kMaxSequence = 32;
 
+// A typed character that is a control code in code page 437 (§ 21, ¶ 20,
+// • 7, ← 27, ♪ 13, ⌂ 127 ...) would reach the program as a control key.
+constexpr bool IsControlCode(int c) { return c < 32 || c == 127; }
+
 enum class Named { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5,
                    F6, F7, F8, F9, F10, F11, F12 };
 
@@ -156,33 +160,26 @@ uint8_t AltLetterScan(char letter) {
   return (c >= 'a' && c <= 'z') ? kScans[c - 'a'] : 0;
 }
 
-void KeyDecoder::Discard(std::string_view& input) {
-  while (discarding_ && !input.empty()) {
-    const auto b = static_cast<unsigned char>(input.front());
-    if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
-      input.remove_prefix(1);
-    } else if (b >= 0x40 && b <= 0x7E) {  // the final byte ends it
-      input.remove_prefix(1);
-      discarding_ = false;
-    } else {  // Esc, a control code or UTF-8: the next key begins
-      discarding_ = false;
-    }
-  }
+bool KeyDecoder::SkipDiscarded(unsigned char b) {
+  if (b >= 0x20 && b <= 0x3F) return true;  // parameter and intermediate bytes
+  discarding_ = false;
+  // The final byte ends it; Esc, a control code or UTF-8 begins the next key.
+  return b >= 0x40 && b <= 0x7E;
 }
 
+// One byte at a time, so that where the reads split the input never changes
+// the keys: a sequence is dropped exactly when its first kMaxSequence bytes
+// do not complete it, whichever read brought them.
 void KeyDecoder::Feed(std::string_view input, std::string& out) {
-  while (!input.empty()) {
-    Discard(input);
-    // Small slices keep a runaway sequence from piling up in pending_.
-    const std::size_t take = std::min<std::size_t>(input.size(), kMaxSequence);
-    pending_.append(input.substr(0, take));
-    input.remove_prefix(take);
+  for (const char byte : input) {
+    if (discarding_ && SkipDiscarded(static_cast<unsigned char>(byte))) continue;
+    pending_ += byte;
     while (!pending_.empty()) {
       const std::size_t used = DecodeOne(out, false);
       if (used == 0) break;
       pending_.erase(0, used);
     }
-    if (pending_.size() > kMaxSequence) {
+    if (pending_.size() >= kMaxSequence) {
       pending_.clear();
       discarding_ = true;
     }
@@ -208,6 +205,10 @@ std::size_t KeyDecoder::DecodeOne(std::string& out, bool final) {
 
 std::size_t KeyDecoder::DecodeUtf8Char(std::string& out, bool final) {
   const auto b0 = static_cast<unsigned char>(pending_[0]);
+  if (singleByte_) {
+    Typed(singleByteUpper_[b0 - 0x80], out);
+    return 1;
+  }
   const std::size_t need = (b0 >= 0xF0) ? 4 : (b0 >= 0xE0) ? 3 : (b0 >= 0xC0) ? 2 : 1;
   if (need == 1) {  // a stray continuation byte
     ++refused_;
@@ -216,10 +217,20 @@ std::size_t KeyDecoder::DecodeUtf8Char(std::string& out, bool final) {
   if (pending_.size() < need && !final) return 0;
   std::size_t i = 0;
   const char32_t u = DecodeUtf8(pending_, i);
-  const int c = UnicodeToCp437(u);
-  if (c <= 0 || u == 0xFFFD) ++refused_;
-  else out += static_cast<char>(c);
+  // A character below 0x80 in more than one byte (overlong) is malformed.
+  Typed(u < 0x80 ? char32_t{0xFFFD} : u, out);
   return i;
+}
+
+void KeyDecoder::Typed(char32_t u, std::string& out) {
+  const int c = u == 0xFFFD ? -1 : UnicodeToCp437(u);
+  if (c < 0 || IsControlCode(c)) ++refused_;
+  else out += static_cast<char>(c);
+}
+
+void KeyDecoder::SetSingleByteInput(const std::array<char32_t, 128>& upperHalf) {
+  singleByte_ = true;
+  singleByteUpper_ = upperHalf;
 }
 
 std::size_t KeyDecoder::DecodeEscape(std::string& out, bool final) {

@@ -3,6 +3,7 @@
 // sends (escape sequences, UTF-8) into those bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,8 +46,16 @@ inline std::string Ext(uint8_t scanCode) { return std::string{'\0', static_cast<
 
 // Turns the bytes a terminal sends into DOS key bytes. Feed bytes as they
 // arrive; an Esc that no sequence follows is released by Timeout() (the
-// caller waits about 25 ms). Unknown sequences are dropped; a UTF-8 character
-// without a code page 437 form is dropped and counted in Refused().
+// caller waits about 25 ms). The keys depend only on the bytes and the
+// timeouts, never on how the reads split them. Unknown sequences, and
+// sequences longer than 32 bytes, are dropped.
+//
+// Control codes (1 to 31, and 127 as Backspace) come only from control keys
+// (Ctrl with a letter, Enter, Tab, Esc, Backspace). A typed or pasted
+// character becomes its code page 437 byte; one without a code page 437
+// form, and one whose byte is a control code (§ 21, ¶ 20, • 7, ← 27, → 26,
+// ♪ 13, ⌂ 127 ...), is dropped and counted in Refused(), so that typing
+// never acts as a command.
 class KeyDecoder {
  public:
   // The Linux console and rxvt send Shift+F1 and Shift+F2 as F11 and F12
@@ -54,13 +63,17 @@ class KeyDecoder {
   // terminal those two codes are read as Shift+F1 and Shift+F2, which the
   // editor uses; F11 and F12 are then not available.
   void SetShiftedF1F2AsF11F12(bool on) { shiftedF1F2_ = on; }
+  // A terminal in a single-byte character set (ISO 8859-1 ...) sends a
+  // typed character as one byte: the Unicode characters of bytes 0x80 to
+  // 0xFF (0 where the set has none). Without this, input is UTF-8.
+  void SetSingleByteInput(const std::array<char32_t, 128>& upperHalf);
   // Appends the key bytes completed by `input` to `out`.
   void Feed(std::string_view input, std::string& out);
   // No more input arrived in time: a pending lone Esc (or Alt prefix) becomes Esc.
   void Timeout(std::string& out);
   bool Pending() const { return !pending_.empty() || discarding_; }
   int Refused() const { return refused_; }
-  // Bytes held back for an unfinished sequence (never much above 32).
+  // Bytes held back for an unfinished sequence (below 32).
   std::size_t Buffered() const { return pending_.size(); }
 
  private:
@@ -71,14 +84,19 @@ class KeyDecoder {
   std::size_t DecodeSs3(std::string& out, bool final);
   std::size_t DecodeAlt(std::string& out);
   std::size_t DecodeUtf8Char(std::string& out, bool final);
+  // Appends a typed character's code page 437 byte, or refuses it.
+  void Typed(char32_t u, std::string& out);
 
-  // Skips the rest of an escape sequence that grew too long to be a key
-  // (so that hostile input cannot make pending_ grow without bound).
-  void Discard(std::string_view& input);
+  // True when byte `b` belongs to an escape sequence that grew too long to
+  // be a key and is skipped (so that hostile input cannot make pending_ grow
+  // without bound); the final byte ends the skipping.
+  bool SkipDiscarded(unsigned char b);
 
   std::string pending_;
   bool discarding_ = false;
   bool shiftedF1F2_ = false;
+  bool singleByte_ = false;
+  std::array<char32_t, 128> singleByteUpper_{};
   int refused_ = 0;
 };
 

@@ -113,6 +113,36 @@ TEST_F(ReadGetsTest, ShouldStoreTypedTextInTheLayoutOfEachType) {
   EXPECT_EQ(Tones(), 0);
 }
 
+// Typed on a terminal: a character whose code page 437 byte is a control
+// code never acts as the control key of that byte (§ would reload the field,
+// ← cancel the form, ♪ leave the field); it is refused with the bell and the
+// typing goes on.
+TEST_F(ReadGetsTest, TypedCharactersThatAreControlCodesAreRefusedNotRun) {
+  struct Case {
+    const char* typed;  // as the terminal sends it
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"x§ 12", "x 12      "}, {"←Lok", "Lok       "}, {"a♪b", "ab        "},
+      {"x→y•z", "xyz       "}, {"◄↨¶1", "1         "}, {"⌂ü", "ü         "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    table::PString<10> a, b;
+    forms::SayGet(1, 1, "", &a, forms::GetType::Text, 10, 0);
+    forms::SayGet(1, 2, "", &b, forms::GetType::Text, 10, 0);
+    plat::headless::ClearTones();
+    plat::headless::TypeOnTerminal(c.typed);
+    Type(kCtrlW);
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGResult, 0);  // not cancelled, and nothing left unread
+    EXPECT_EQ(plat::headless::PendingKeys(), 0u);
+    EXPECT_EQ(a.str(), plat::Utf8ToCp437(c.stored));
+    EXPECT_EQ(textui::RTrim(b.str()), "");  // never reached
+    EXPECT_GE(Tones(), 1);
+  }
+}
+
 TEST_F(ReadGetsTest, ShouldEditWithTheEditingKeys) {
   struct Case {
     std::string keys;

@@ -2,6 +2,12 @@
 
 #include "platform/keys.h"
 
+#include <array>
+#include <random>
+#include <vector>
+
+#include "platform/cp437.h"
+
 namespace {
 
 using plat::Ext;
@@ -90,6 +96,49 @@ TEST(KeyDecoder, PlainKeysAltLettersAndUtf8) {
   });
 }
 
+// Typed and pasted characters whose code page 437 byte is a control code
+// would act as control keys (§ as Ctrl-U, ← as Esc, ♪ as Enter): they are
+// refused like characters the code page lacks; the keys around them stay.
+TEST(KeyDecoder, TypedCharactersNeverBecomeControlCodes) {
+  struct Case {
+    const char* typed;
+    int refused;
+  };
+  const Case cases[] = {
+      {"§", 1}, {"¶", 1}, {"•", 1}, {"←", 1}, {"→", 1}, {"↓", 1}, {"↑", 1}, {"◄", 1},
+      {"►", 1}, {"↨", 1}, {"♪", 1}, {"☺", 1}, {"◙", 1}, {"○", 1}, {"▲", 1}, {"⌂", 1},
+      {"\xC0\x9B", 1},  // Esc in two bytes (overlong)
+      {"\xE0\x80\x8D", 1},  // Enter in three
+      {"\xC1\x81", 1},  // "A" in two
+      {"\xC2\x85", 1},  // a C1 control character
+  };
+  for (const Case& c : cases) {
+    plat::KeyDecoder d;
+    std::string out;
+    d.Feed(std::string("x") + c.typed + "y", out);
+    d.Timeout(out);
+    EXPECT_EQ(out, "xy") << c.typed;
+    EXPECT_EQ(d.Refused(), c.refused) << c.typed;
+  }
+  // Their neighbours in the code page are typed as themselves.
+  EXPECT_EQ(plat::DecodeKeys("ü é ½ ░ ─ ╬ █ α ± ° ²"),
+            plat::Utf8ToCp437("ü é ½ ░ ─ ╬ █ α ± ° ²"));
+  // Control keys still are control codes.
+  EXPECT_EQ(plat::DecodeKeys("\x15\x1b\x0d\x07\x7f"), "\x15\x1b\x0d\x07\b");
+}
+
+TEST(KeyDecoder, ASingleByteTerminalTypesItsOwnCharacters) {
+  std::array<char32_t, 128> latin1{};
+  for (int i = 0; i < 128; ++i) latin1[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+  plat::KeyDecoder d;
+  d.SetSingleByteInput(latin1);
+  std::string out;
+  d.Feed("\xE4\xF6\xFC\xDF\xA7\x85\033[A", out);  // ä ö ü ß, then § and a C1 code
+  d.Timeout(out);
+  EXPECT_EQ(out, plat::Utf8ToCp437("äöüß") + Ext(scan::Up));
+  EXPECT_EQ(d.Refused(), 2);
+}
+
 TEST(KeyDecoder, UnknownSequencesAndForeignCharactersAreDropped) {
   plat::KeyDecoder d;
   std::string out;
@@ -146,6 +195,66 @@ TEST(KeyDecoder, ALoneEscWaitsForTheTimeout) {
   EXPECT_TRUE(out.empty());
   d.Timeout(out);
   EXPECT_EQ(out, "\033");
+}
+
+// The keys are the same however the reads split the input: all at once, a
+// byte at a time, cut once or twice anywhere, and in random pieces.
+TEST(KeyDecoder, TheKeysDoNotDependOnHowTheInputIsSplit) {
+  const std::string longCsi = "\033[" + std::string(28, '0') + "1~";  // 32 bytes: Home
+  const std::string tooLongCsi = "\033[" + std::string(29, '0') + "1~";  // 33: dropped
+  const std::string veryLong = "\033[1;" + std::string(60, '2') + "A";
+  const std::string inputs[] = {
+      "ab\033[Ac\033OPd\033[1;5De",
+      "x" + longCsi + "y" + tooLongCsi + "z",
+      veryLong + "q" + veryLong + "\033[B",
+      "äöü─█€§←♪z\xC0\x9B\xE2\x94",
+      "\033x\033\033[24~\033O\033[[A\033[2\r\0331",
+      "\033[" + std::string(40, ';') + "\033[C" + "\033O" + std::string(35, '5') + "x",
+  };
+  auto decode = [](const std::vector<std::string_view>& pieces, int& refused) {
+    plat::KeyDecoder d;
+    std::string out;
+    for (std::string_view piece : pieces) d.Feed(piece, out);
+    d.Timeout(out);
+    refused = d.Refused();
+    return out;
+  };
+  std::mt19937 gen(17);
+  for (const std::string& in : inputs) {
+    const std::string_view s = in;
+    int wantRefused = 0;
+    const std::string want = decode({s}, wantRefused);
+    auto expectSame = [&](const std::vector<std::string_view>& pieces, const std::string& how) {
+      int refused = 0;
+      const std::string got = decode(pieces, refused);
+      if (got != want || refused != wantRefused) {
+        ADD_FAILURE() << "input " << ::testing::PrintToString(in) << " split " << how;
+        return false;
+      }
+      return true;
+    };
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < s.size(); ++i) bytes.push_back(s.substr(i, 1));
+    expectSame(bytes, "byte by byte");
+    bool same = true;
+    for (std::size_t i = 0; i <= s.size() && same; ++i)
+      for (std::size_t j = i; j <= s.size() && same; ++j)
+        same = expectSame({s.substr(0, i), s.substr(i, j - i), s.substr(j)},
+                          "at " + std::to_string(i) + " and " + std::to_string(j));
+    for (int round = 0; round < 200 && same; ++round) {
+      std::vector<std::string_view> pieces;
+      std::string how;
+      for (std::size_t at = 0; at < s.size();) {
+        const std::size_t n = std::min<std::size_t>(s.size() - at, 1 + gen() % 40);
+        pieces.push_back(s.substr(at, n));
+        how += std::to_string(n) + " ";
+        at += n;
+      }
+      same = expectSame(pieces, "into " + how);
+    }
+  }
+  // What the table means: the 32-byte sequence is a key, the 33-byte one is not.
+  EXPECT_EQ(plat::DecodeKeys("x" + longCsi + "y" + tooLongCsi + "z"), "x" + Ext(scan::Home) + "yz");
 }
 
 }  // namespace
