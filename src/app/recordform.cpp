@@ -79,13 +79,14 @@ void ReportWriteFailure() {
 }  // namespace
 
 void RecordForm(FormMode mode) {
+  // Without a current model a change is a new model, archive date and all.
+  if (mode == FormMode::Change && (table::RecCount() == 0 || table::RecNo() > table::RecCount())) mode = FormMode::New;
   if (mode == FormMode::New) {
     table::ClearRecord();
     ModelRecord.ARCHIVIERT.assign(datetime::Today().substr(0, 10));
   }
   EditRecord = ModelRecord;
   DeclareFields(EditRecord);
-  if (mode == FormMode::Change && (table::RecCount() == 0 || table::RecNo() > table::RecCount())) mode = FormMode::New;
   if (mode == FormMode::Show) {
     forms::ClearGets();
     return;

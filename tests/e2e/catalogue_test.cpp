@@ -295,13 +295,21 @@ TEST_F(CatalogueTest, AnUnchangedOrCancelledFormWritesNothing) {
   EXPECT_NE(RowOf(r.snapshots[0], 8).find("Eins"), std::string::npos) << r.snapshots[0];
 }
 
-TEST_F(CatalogueTest, ChangeOnAnEmptyTableAddsAModel) {
+// With no model to change, "Ä" opens the form of a new model: today's
+// archive date is preset, shown and stored as with "N".
+TEST_F(CatalogueTest, ChangeOnAnEmptyTableAddsAModelWithTodaysArchiveDate) {
   const auto r = Run([] {
-    Type(Cp("Ä") + "neu" + std::string(1, kCtrlW) + "e");
+    Type(Cp("Ä"));
+    Then(qxtest::Snapshot);
+    Type("neu" + std::string(1, kCtrlW) + "e");
   });
   ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.snapshots.size(), 1u);
+  EXPECT_NE(RowOf(r.snapshots[0], 4).find("Archiviert am  : 22.12.2026"), std::string::npos)
+      << r.snapshots[0];
   ASSERT_EQ(RecordCount(), 1);
   EXPECT_EQ(Record(1).substr(0, 11), " NEU       ");  // "@!" raises the letters
+  EXPECT_EQ(Record(1).substr(21, 10), "22.12.2026");
 }
 
 TEST_F(CatalogueTest, LeafingRingsTheBellAtTheEndsButNotWithOneModel) {
