@@ -19,8 +19,11 @@ class Backend {
   virtual bool WaitInput(int timeoutMs) = 0;
   // Appends key bytes that are already there, without waiting (KeyPressed).
   virtual void PollInput() = 0;
-  // True while the screen cannot be shown (terminal too small): keys wait.
+  // True while the screen cannot be shown (terminal too small); what is
+  // typed meanwhile is dropped, never queued.
   virtual bool Blocked() { return false; }
+  // True once the user asked to end the program while it was blocked.
+  virtual bool EndRequested() { return false; }
   // A tone (frequency 0: the bell character).
   virtual void Beep(unsigned frequency) = 0;
   virtual void Sleep(unsigned ms) = 0;

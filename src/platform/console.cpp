@@ -6,6 +6,7 @@
 
 #include "platform/backend_impl.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 
 namespace plat {
@@ -236,22 +237,34 @@ void WriteLn(std::string_view text) {
   Write("\r\n");
 }
 
+namespace {
+
+// The terminal is gone, or the user ended the program from the notice of a
+// too small terminal: the program ends the normal way, with exit code 1.
+[[noreturn]] void EndForTheTerminal() {
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    detail::RunHangupHook();
+  }
+  Terminate(1);
+}
+
+}  // namespace
+
 uint8_t ReadKey() {
   auto& queue = detail::KeyQueue();
   S().idlePolls = 0;
-  while (queue.empty() || detail::CurrentBackend()->Blocked()) {
+  detail::Backend* backend = detail::CurrentBackend();
+  while (queue.empty() || backend->Blocked()) {
     RenderNow();
+    if (backend->EndRequested()) {
+      SetFarewell("qxmodell mit Strg+C beendet (das Terminal war zu klein)."_cp + "\n");
+      EndForTheTerminal();
+    }
     // Nothing on the screen changes while the program waits but the time of
     // day: sleep until a key comes or the next second begins.
-    if (!detail::CurrentBackend()->WaitInput(static_cast<int>(MillisecondsToNextSecond()) + 5)) {
-      // The terminal is gone: end the program the normal way.
-      static bool ending = false;
-      if (!ending) {
-        ending = true;
-        detail::RunHangupHook();
-      }
-      Terminate(1);
-    }
+    if (!backend->WaitInput(static_cast<int>(MillisecondsToNextSecond()) + 5)) EndForTheTerminal();
   }
   const uint8_t b = queue.front();
   queue.pop_front();

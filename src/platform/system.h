@@ -37,8 +37,10 @@ void SetProgramPath(std::string_view argv0);
 // back (the halt screen would vanish with the program's screen otherwise).
 void SetFarewell(std::string_view text);
 
-// Called when the terminal goes away (hang-up, closed window, SIGTERM) at the
-// next key wait; the runtime services install their normal end here.
+// Called at the next key wait when the terminal goes away (hang-up, closed
+// window, SIGTERM), or when the user ends the program with Ctrl-C from the
+// notice of a too small terminal; the runtime services install their normal
+// end here (the program then ends with exit code 1).
 using HangupHook = void (*)();
 void SetHangupHook(HangupHook hook);
 

@@ -8,12 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef __has_include
 #if __has_include(<ncursesw/ncurses.h>)
@@ -22,9 +24,15 @@
 #include <ncurses.h>
 #endif
 #endif
+#if __has_include(<ncursesw/term.h>)
+#include <ncursesw/term.h>
+#else
+#include <term.h>
+#endif
 
 #include "platform/backend.h"
 #include "platform/backend_impl.h"
+#include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -37,6 +45,9 @@ volatile sig_atomic_t gHangup = 0;
 struct termios gSavedTermios;
 bool gHaveSavedTermios = false;
 bool gCursesActive = false;
+// The terminal's sequence that gives the cursor its own shape back, once
+// the program has set one (kept here for the crash path).
+char gShapeReset[32] = "";
 
 // Async-signal-safe restore for crashes: the saved terminal mode and the
 // escape sequences that leave the alternate screen and show the cursor.
@@ -44,8 +55,64 @@ void EmergencyRestore() {
   if (!gCursesActive) return;
   static const char seq[] = "\033[0m\033[?25h\033[?1049l\r\n";
   (void)!::write(STDOUT_FILENO, seq, sizeof seq - 1);
+  if (gShapeReset[0] != '\0') (void)!::write(STDOUT_FILENO, gShapeReset, std::strlen(gShapeReset));
   if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
 }
+
+// A terminfo string capability, or empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+bool Flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// Refuses, before anything is sent to the terminal, a TERM that terminfo does
+// not know or that cannot address the cursor (dumb, hard-copy, generic types).
+bool CheckTerminalType(std::string& error) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "Kein Terminaltyp: TERM ist nicht gesetzt. Bitte TERM setzen, z. B. TERM=xterm-256color.";
+    return false;
+  }
+  const std::string name = "\"" + std::string(term) + "\"";
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    error = "Unbekannter Terminaltyp " + name +
+            " (TERM): die terminfo-Datenbank beschreibt ihn nicht. Bitte TERM richtig setzen, "
+            "z. B. TERM=xterm-256color.";
+    return false;
+  }
+  const bool fullScreen = !Capability("cup").empty() && !Flag("hc") && !Flag("gn");
+  del_curterm(cur_term);
+  if (!fullScreen) {
+    error = "Der Terminaltyp " + name +
+            " (TERM) kann keinen ganzen Bildschirm darstellen. qxmodell braucht ein Terminal wie "
+            "xterm, tmux, screen oder die Linux-Konsole.";
+    return false;
+  }
+  return true;
+}
+
+enum class CursorLook { Unknown, Hidden, Normal, Insert };
+
+// The cursor as the console wants it: the BIOS shape word decides; a tall
+// one (the insert mode's) shows as a block, the normal one as a line.
+CursorLook WantedCursor() {
+  if (detail::CursorHidden()) return CursorLook::Hidden;
+  const uint16_t shape = CursorShape();
+  const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+  return end - start >= 3 ? CursorLook::Insert : CursorLook::Normal;
+}
+
+// How one code page 437 byte is drawn: a character of the locale, or a
+// narrow (line drawing or ASCII) one.
+struct Glyph {
+  bool wide = true;
+  wchar_t wc = L' ';
+  chtype narrow = ' ';
+};
 
 extern "C" void OnResize(int) { gResized = 1; }
 extern "C" void OnHangup(int) { gHangup = 1; }
@@ -89,14 +156,18 @@ class TerminalBackend final : public detail::Backend {
       error = "Kein Terminal: qxmodell braucht ein Terminal für Ein- und Ausgabe.";
       return false;
     }
-    std::setlocale(LC_ALL, "");
+    if (!CheckTerminalType(error)) return false;
+    charset_ = SetUpTerminalLocale();
+    if (charset_ == TerminalCharset::Locale) decoder_.SetSingleByteInput(LocaleUpperHalf());
     if (::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) gHaveSavedTermios = true;
     // A short Esc delay: ncurses is not reading keys, but keep it prompt anyway.
     ::setenv("ESCDELAY", "25", 1);
-    if (initscr() == nullptr) {
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
       error = "Das Terminal lässt sich nicht einrichten (TERM prüfen).";
       return false;
     }
+    set_term(screen_);
     gCursesActive = true;
     raw();
     noecho();
@@ -105,6 +176,8 @@ class TerminalBackend final : public detail::Backend {
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     InitColours();
+    InitGlyphs();
+    InitCursorShapes();
     if (const char* term = std::getenv("TERM"); term != nullptr)
       decoder_.SetShiftedF1F2AsF11F12(std::strncmp(term, "linux", 5) == 0 ||
                                       std::strncmp(term, "rxvt", 4) == 0);
@@ -117,8 +190,7 @@ class TerminalBackend final : public detail::Backend {
 
   void Render() override {
     if (!gCursesActive) return;
-    if (gResized) HandleResize();
-    if (TooSmall()) {
+    if (Blocked()) {
       ShowTooSmall();
       return;
     }
@@ -138,16 +210,11 @@ class TerminalBackend final : public detail::Backend {
       }
     }
     forceFull_ = false;
-    if (detail::CursorHidden()) {
-      curs_set(0);
-    } else {
-      const uint16_t shape = CursorShape();
-      const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-      // A tall cursor (insert mode) shows as a block, the normal one as a line.
-      curs_set(end - start >= 3 ? 2 : 1);
-      move(CursorRow() - 1, CursorCol() - 1);
-    }
+    const CursorLook look = WantedCursor();
+    ShowCursor(look);
+    if (look != CursorLook::Hidden) move(CursorRow() - 1, CursorCol() - 1);
     refresh();
+    SendCursorShape();
   }
 
   bool WaitInput(int timeoutMs) override {
@@ -173,7 +240,18 @@ class TerminalBackend final : public detail::Backend {
     else if (decoder_.Pending() && detail::RealMonotonicMs() - lastInputMs_ >= 25) Deliver(true);
   }
 
-  bool Blocked() override { return gCursesActive && TooSmall(); }
+  // While the notice stands, what is typed is dropped, so that nothing runs
+  // blindly later; Ctrl-C asks to end the program.
+  bool Blocked() override {
+    if (!gCursesActive) return false;
+    if (gResized) HandleResize();
+    const bool small = TooSmall();
+    if (small || wasSmall_) DropTypedKeys();
+    wasSmall_ = small;
+    return small;
+  }
+
+  bool EndRequested() override { return endRequested_; }
 
   void Beep(unsigned /*frequency*/) override {
     // A two-tone error bell would ring twice; one terminal bell says the same.
@@ -199,6 +277,10 @@ class TerminalBackend final : public detail::Backend {
     curs_set(1);
     endwin();
     gCursesActive = false;
+    if (gShapeReset[0] != '\0') {
+      (void)!::write(STDOUT_FILENO, gShapeReset, std::strlen(gShapeReset));
+      gShapeReset[0] = '\0';
+    }
     if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
   }
 
@@ -217,6 +299,89 @@ class TerminalBackend final : public detail::Backend {
     if (decoder_.Refused() != refusedBefore) Beep(0);
     for (char c : out) detail::KeyQueue().push_back(static_cast<uint8_t>(c));
     return true;
+  }
+
+  void DropTypedKeys() {
+    struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
+    for (int reads = 0; reads < 64 && !gHangup && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
+         ++reads)
+      if (!ReadAvailable()) break;
+    auto& queue = detail::KeyQueue();
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      if (queue[i] == 0) ++i;  // an extended key: its scan code is no key of its own
+      else if (queue[i] == 3) endRequested_ = true;  // Ctrl-C
+    }
+    queue.clear();
+  }
+
+  // The insert and normal shapes where the terminal can set a shape
+  // (DECSCUSR: terminfo's Ss, and tmux whatever TERM says); elsewhere the
+  // "very visible" cursor for insert mode.
+  void InitCursorShapes() {
+    shapeSet_ = Capability("Ss");
+    if (shapeSet_.empty() && std::getenv("TMUX") != nullptr) shapeSet_ = "\033[%p1%d q";
+    shapeReset_ = Capability("Se");
+    if (shapeReset_.empty()) shapeReset_ = "\033[0 q";
+  }
+
+  void ShowCursor(CursorLook look) {
+    if (look == shownLook_) return;
+    if (look == CursorLook::Hidden) {
+      curs_set(0);
+    } else {
+      // Always the normal cursor first: the "very visible" sequence of
+      // screen and tmux (cvvis) does not show a hidden cursor.
+      curs_set(1);
+      if (shapeSet_.empty() && look == CursorLook::Insert) curs_set(2);
+      shapePending_ = !shapeSet_.empty();
+    }
+    shownLook_ = look;
+  }
+
+  // After refresh, so that it follows whatever ncurses sent (xterm's cnorm
+  // also switches the blinking).
+  void SendCursorShape() {
+    if (!shapePending_) return;
+    shapePending_ = false;
+    // Blinking block for insert mode, blinking underline otherwise, as on a PC.
+    const int style = shownLook_ == CursorLook::Insert ? 1 : 3;
+    const char* seq = tiparm(shapeSet_.c_str(), style);
+    if (seq == nullptr) return;
+    std::fflush(stdout);
+    (void)!::write(STDOUT_FILENO, seq, std::strlen(seq));
+    if (gShapeReset[0] == '\0' && shapeReset_.size() < sizeof gShapeReset)
+      std::memcpy(gShapeReset, shapeReset_.c_str(), shapeReset_.size() + 1);
+  }
+
+  // Every byte gets one cell: the locale's character where it has one of
+  // width 1 (in UTF-8 all of them), else line drawing, else an ASCII look-alike.
+  void InitGlyphs() {
+    for (int c = 0; c < 256; ++c) {
+      const char32_t u = c == 0 ? U' ' : kCp437ToUnicode[static_cast<std::size_t>(c)];
+      Glyph& g = glyphs_[static_cast<std::size_t>(c)];
+      const auto wc = static_cast<wchar_t>(u);
+      const bool shown = u < 0x80 || (::wcwidth(wc) == 1 &&
+                                      (charset_ == TerminalCharset::Utf8 || std::wctob(wc) != EOF));
+      if (shown) {
+        g = Glyph{true, wc, ' '};
+      } else if (const char letter = LineDrawingLetter(static_cast<uint8_t>(c)); letter != 0) {
+        g = Glyph{false, L' ', NCURSES_ACS(letter)};
+      } else {
+        g = Glyph{false, L' ', static_cast<chtype>(AsciiLookAlike(static_cast<uint8_t>(c)))};
+      }
+    }
+  }
+
+  void DrawGlyph(int row, int col, uint8_t ch, attr_t a, short pair) {
+    const Glyph& g = glyphs_[ch];
+    if (!g.wide) {
+      mvaddch(row, col, g.narrow | a | COLOR_PAIR(pair));
+      return;
+    }
+    const wchar_t wc[2] = {g.wc, 0};
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvadd_wch(row, col, &cc);
   }
 
   void Deliver(bool timeout) {
@@ -243,12 +408,11 @@ class TerminalBackend final : public detail::Backend {
   }
 
   void DrawCell(int row, int col, uint8_t ch, uint8_t attr, bool mono) {
-    wchar_t wc[2] = {static_cast<wchar_t>(ch == 0 ? U' ' : kCp437ToUnicode[ch]), 0};
     attr_t a = A_NORMAL;
     short pair = 0;
     if (mono || !hasColour_) {
       a = MonoAttributes(attr);
-      if (a == A_INVIS) wc[0] = L' ', a = A_NORMAL;
+      if (a == A_INVIS) ch = ' ', a = A_NORMAL;
     } else {
       int fg = attr & 0x0F;
       const int bg = (attr >> 4) & 0x07;
@@ -259,9 +423,7 @@ class TerminalBackend final : public detail::Backend {
       if (attr & 0x80) a |= A_BLINK;
       pair = static_cast<short>(1 + fg * 8 + bg);
     }
-    cchar_t cc;
-    setcchar(&cc, wc, a, pair, nullptr);
-    mvadd_wch(row, col, &cc);
+    DrawGlyph(row, col, ch, a, pair);
   }
 
   // The monochrome adapter's reading of an attribute byte.
@@ -289,19 +451,53 @@ class TerminalBackend final : public detail::Backend {
 
   void ShowTooSmall() {
     erase();
-    attrset(A_NORMAL);
-    const std::string line1 = "Das Terminal ist zu klein für qxmodell.";
-    const std::string line2 = "Bitte auf mindestens 80 x 25 Zeichen vergrößern";
-    const std::string line3 = "(jetzt " + std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
-    mvaddstr(0, 0, line1.c_str());
-    mvaddstr(1, 0, line2.c_str());
-    mvaddstr(2, 0, line3.c_str());
-    curs_set(0);
+    const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
+    const std::string paragraphs[] = {
+        "Das Terminal ist zu klein für qxmodell: nötig sind 80 x 25 Zeichen, jetzt sind es "_cp +
+            size + ".",
+        "Bitte das Fenster vergrößern; bis dahin werden Tasten nicht angenommen."_cp,
+        "Strg+C beendet das Programm."_cp,
+    };
+    int row = 0;
+    for (const std::string& text : paragraphs) {
+      for (const std::string& line : WrapToWidth(text, COLS)) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+          DrawGlyph(row, static_cast<int>(i), static_cast<uint8_t>(line[i]), A_NORMAL, 0);
+        ++row;
+      }
+    }
+    ShowCursor(CursorLook::Hidden);
     refresh();
     forceFull_ = true;
   }
 
+  // Lines of at most `width` characters, broken at blanks where one is near.
+  static std::vector<std::string> WrapToWidth(const std::string& text, int width) {
+    std::vector<std::string> wrapped;
+    const auto w = static_cast<std::size_t>(std::max(width, 1));
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t n = std::min(w, text.size() - at);
+      if (at + n < text.size()) {
+        const std::size_t blank = text.rfind(' ', at + n);
+        if (blank != std::string::npos && blank > at) n = blank - at;
+      }
+      wrapped.push_back(text.substr(at, n));
+      at += n;
+      while (at < text.size() && text[at] == ' ') ++at;
+    }
+    return wrapped;
+  }
+
   KeyDecoder decoder_;
+  SCREEN* screen_ = nullptr;
+  TerminalCharset charset_ = TerminalCharset::Utf8;
+  std::array<Glyph, 256> glyphs_{};
+  std::string shapeSet_, shapeReset_;
+  CursorLook shownLook_ = CursorLook::Unknown;
+  bool shapePending_ = false;
+  bool wasSmall_ = false;
+  bool endRequested_ = false;
   std::array<uint16_t, kScreenCols * kScreenRows> lastShown_{};
   bool forceFull_ = true;
   bool lastMono_ = false;

@@ -9,7 +9,9 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/cp437.h"
 #include "testsupport.h"
 
 namespace {
@@ -18,26 +20,51 @@ using qxtest::RunCommand;
 
 class TmuxSession {
  public:
+  // Starts `shellCommand` in a new 80 x 25 tmux server of its own.
   explicit TmuxSession(const std::string& shellCommand)
-      : socket_("qxtest" + std::to_string(::getpid())) {
+      : socket_("qxtest" + std::to_string(::getpid()) + "-" + std::to_string(++sessions_)) {
     RunCommand(Tmux() + " new-session -d -x 80 -y 25 \"" + shellCommand + "\" 2>&1");
   }
   ~TmuxSession() { RunCommand(Tmux() + " kill-server 2>/dev/null"); }
 
   std::string Pane() { return RunCommand(Tmux() + " capture-pane -p 2>/dev/null"); }
   void Keys(const std::string& keys) { RunCommand(Tmux() + " send-keys " + keys); }
+  // A tmux format of the pane, such as "#{cursor_flag}".
+  std::string Display(const std::string& format) {
+    std::string out = RunCommand(Tmux() + " display -p '" + format + "' 2>/dev/null");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  void Resize(int columns, int rows) {
+    RunCommand(Tmux() + " resize-window -x " + std::to_string(columns) + " -y " +
+               std::to_string(rows));
+  }
+  // From now on, everything the program sends to the terminal goes to `file`.
+  void RecordOutput(const std::string& file) {
+    RunCommand(Tmux() + " pipe-pane -o 'cat > " + file + "'");
+  }
 
   // Polls the pane until it shows `text`; false after a few seconds.
   bool WaitFor(const std::string& text) {
+    return Poll([&] { return Pane().find(text) != std::string::npos; });
+  }
+  // Polls the format until it reads `value`.
+  bool WaitForDisplay(const std::string& format, const std::string& value) {
+    return Poll([&] { return Display(format) == value; });
+  }
+
+ private:
+  template <typename Condition>
+  static bool Poll(Condition done) {
     for (int i = 0; i < 100; ++i) {
-      if (Pane().find(text) != std::string::npos) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
- private:
   std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  static inline int sessions_ = 0;
   std::string socket_;
 };
 
@@ -45,7 +72,34 @@ bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string Program() { return qxtest::ProgramPath(); }
 
-class TerminalTest : public qxtest::TempDirTest {};
+class TerminalTest : public qxtest::TempDirTest {
+ protected:
+  // The shell command that runs the program in the test's folder with the
+  // environment changes `env` (as env(1) takes them), then shows its exit code.
+  std::string ProgramWith(const std::string& env) const {
+    return "cd " + dir_.string() + " && env " + env + " " + Program() +
+           "; echo EXIT=\\$?; sleep 30";
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+};
+
+// The code points of a UTF-8 text: one per terminal cell here.
+std::u32string CodePoints(const std::string& utf8) {
+  std::u32string out;
+  for (std::size_t i = 0; i < utf8.size();) out += plat::DecodeUtf8(utf8, i);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
 
 TEST_F(TerminalTest, KeyTestReportsKeysAndRestoresTheTerminal) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -90,6 +144,180 @@ TEST_F(TerminalTest, TheClockTicksInTheTopRow) {
   }
   EXPECT_NE(later, first) << tmux.Pane();
   tmux.Keys("Enter");
+  tmux.Keys("e");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+}
+
+// Insert mode hid the cursor of every later form under screen and tmux
+// (their "very visible" sequence does not show a hidden cursor). Every field
+// editor shows it; where the terminal can shape it, insert mode is a
+// blinking block and overwrite a blinking underline, and the terminal's own
+// shape comes back at the end.
+TEST_F(TerminalTest, EveryFieldEditorShowsTheCursorInEitherMode) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* env;
+    bool shaped;  // DECSCUSR, else screen's "very visible" cursor
+  };
+  const Case cases[] = {
+      {"xterm-256color", "", true},
+      {"tmux-256color", "", true},
+      {"screen", "", true},          // tmux shapes it whatever TERM says
+      {"screen", "-u TMUX", false},  // as under GNU screen
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("TERM=") + c.term + " " + c.env);
+    const std::string output = File("output" + std::to_string(++n));
+    TmuxSession tmux(ProgramWith(std::string(c.env) + " TERM=" + c.term));
+    tmux.RecordOutput(output);
+    ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+    const std::string inModelNumber = "1 17 3";  // visible, column 18 of row 4
+    tmux.Keys("n");
+    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", inModelNumber));
+    tmux.Keys("IC");  // insert mode on
+    tmux.Keys("Escape");
+    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));  // the menu bar hides it
+    tmux.Keys("n");   // the next form starts in insert mode
+    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", inModelNumber));
+    tmux.Keys("IC");  // and back to overwrite
+    tmux.Keys("Escape");
+    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
+    tmux.Keys("e");
+    ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+    const std::string sent = qxtest::ReadFile(output);
+    if (c.shaped) {
+      EXPECT_NE(sent.find("\x1b[1 q"), std::string::npos);  // block
+      EXPECT_NE(sent.find("\x1b[3 q"), std::string::npos);  // underline
+      std::string last;  // the shape sent last: the terminal's own again
+      const std::regex shape("\x1b\\[[0-9] q");
+      for (auto it = std::sregex_iterator(sent.begin(), sent.end(), shape);
+           it != std::sregex_iterator(); ++it)
+        last = it->str();
+      EXPECT_TRUE(last == "\x1b[2 q" || last == "\x1b[0 q") << ::testing::PrintToString(last);
+    } else {
+      EXPECT_NE(sent.find("\x1b[34l"), std::string::npos);
+      EXPECT_EQ(sent.find(" q"), std::string::npos);  // no shape it cannot take
+    }
+  }
+}
+
+// LANG=C or no locale at all drew frames and umlauts as several cells and
+// shifted the text after them. The record screen is the same whatever the
+// locale; in a locale whose character set lacks the glyphs (here plain
+// ASCII) each is one cell of line drawing or a look-alike, and every other
+// character stands in its column.
+TEST_F(TerminalTest, TheScreenKeepsItsColumnsWhateverTheLocale) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  auto recordScreen = [&](const std::string& env) {
+    TmuxSession tmux(ProgramWith("-u LC_ALL -u LC_CTYPE -u LANG " + env + " TERM=xterm-256color"));
+    EXPECT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << env << "\n" << tmux.Pane();
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("Suchen")) << env << "\n" << tmux.Pane();
+    std::vector<std::string> rows = Lines(tmux.Pane());
+    tmux.Keys("e");
+    EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << env << "\n" << tmux.Pane();
+    if (!rows.empty()) rows.erase(rows.begin());  // the clock's row
+    return rows;
+  };
+  const std::vector<std::string> reference = recordScreen("LANG=C.UTF-8");
+  ASSERT_GE(reference.size(), 24u);
+  ASSERT_NE(reference[0].find("═"), std::string::npos);
+  for (const char* env : {"LANG=C", "LANG=POSIX", ""}) {
+    SCOPED_TRACE(std::string("locale ") + env);
+    EXPECT_EQ(recordScreen(env), reference);
+  }
+  const std::string locales = File("locales");
+  if (std::system(("mkdir -p " + locales + " && localedef -c -i de_DE -f ANSI_X3.4-1968 " + locales +
+                   "/de_DE.ASCII >/dev/null 2>&1; test -d " + locales + "/de_DE.ASCII")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot build a locale to test with";
+  const std::vector<std::string> ascii = recordScreen("LOCPATH=" + locales + " LANG=de_DE.ASCII");
+  ASSERT_EQ(ascii.size(), reference.size());
+  for (std::size_t r = 0; r < reference.size(); ++r) {
+    const std::u32string want = CodePoints(reference[r]), got = CodePoints(ascii[r]);
+    ASSERT_EQ(got.size(), want.size()) << "row " << r + 2 << ": " << ascii[r];
+    for (std::size_t c = 0; c < want.size(); ++c) {
+      if (want[c] < 0x80) EXPECT_EQ(got[c], want[c]) << "row " << r + 2 << " column " << c + 1;
+      else EXPECT_LT(got[c], 0x80u) << "row " << r + 2 << " column " << c + 1;
+    }
+  }
+}
+
+// Keys typed while the terminal is too small ran blindly once it grew. They
+// are dropped now, and Ctrl-C, which the notice names, ends the program.
+TEST_F(TerminalTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(ProgramWith("TERM=tmux-256color"));
+  ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitFor("zu klein")) << tmux.Pane();
+  EXPECT_TRUE(tmux.WaitFor("jetzt sind es 60 x 20")) << tmux.Pane();
+  EXPECT_TRUE(tmux.WaitFor("Strg+C beendet das Programm.")) << tmux.Pane();
+  tmux.Keys("e");  // would end the program
+  tmux.Keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux.Pane().find("EXIT="), std::string::npos) << tmux.Pane();
+  tmux.Resize(40, 10);
+  ASSERT_TRUE(tmux.WaitFor("zu klein")) << tmux.Pane();
+  tmux.Keys("C-c");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Pane();
+  EXPECT_TRUE(tmux.WaitFor("mit Strg+C beendet")) << tmux.Pane();
+}
+
+// TERM=foo gave the terminal library's English message, TERM=dumb a garbled
+// screen. Both end at once with a German message that names the type, and
+// the terminal is left as it was: same settings, nothing sent to it.
+TEST_F(TerminalTest, UnknownAndDumbTerminalsAreRefusedInGerman) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TERM=foo", "Unbekannter Terminaltyp \"foo\""},
+      {"TERM=dumb", "Der Terminaltyp \"dumb\" (TERM) kann keinen ganzen Bildschirm"},
+      {"-u TERM", "TERM ist nicht gesetzt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    const std::string output = File("output"), before = File("before"), after = File("after");
+    TmuxSession tmux("cd " + dir_.string() + " && stty -g > " + before + " && read go && env " +
+                     c.env + " " + Program() + "; echo EXIT=\\$?; stty -g > " + after +
+                     "; sleep 30");
+    tmux.RecordOutput(output);
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Pane();
+    EXPECT_NE(tmux.Pane().find(c.message), std::string::npos) << tmux.Pane();
+    EXPECT_EQ(tmux.Display("#{alternate_on}"), "0");
+    EXPECT_EQ(qxtest::ReadFile(output).find('\x1b'), std::string::npos);
+    EXPECT_EQ(qxtest::ReadFile(after), qxtest::ReadFile(before));
+  }
+}
+
+// A pasted or typed character that is a control code in code page 437 is
+// refused: "←" no longer cancels the form, "♪" no longer leaves the field.
+TEST_F(TerminalTest, TypedCharactersNeverActAsCommands) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(ProgramWith("TERM=xterm-256color"));
+  ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", "1 17 3"));
+  tmux.Keys("-l 'x§←♪ab'");
+  EXPECT_TRUE(tmux.WaitFor("Modell-Nr.  : XAB ")) << tmux.Pane();
+  EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", "1 20 3"));
+  tmux.Keys("Escape");
+  EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
   tmux.Keys("e");
   EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
 }
