@@ -135,6 +135,7 @@ void TypeOnTerminal(std::string_view terminalBytes) {
   if (decoder.Refused() > 0) Then([] { detail::RecordTone(0); });
   Type(keys);
 }
+
 void Then(std::function<void()> action) { H().script_.push_back(ActionItem{std::move(action)}); }
 void Wait(unsigned milliseconds) { H().script_.push_back(WaitItem{milliseconds}); }
 

@@ -197,13 +197,13 @@ void KeyDecoder::Timeout(std::string& out) {
 std::size_t KeyDecoder::DecodeOne(std::string& out, bool final) {
   const auto b = static_cast<unsigned char>(pending_[0]);
   if (b == 27) return DecodeEscape(out, final);
-  if (b >= 0x80) return DecodeUtf8Char(out, final);
+  if (b >= 0x80) return DecodeCharacter(out, final);
   if (b == 0) return 1;  // Ctrl+Space would look like an extended key
   out += (b == 127) ? '\b' : static_cast<char>(b);
   return 1;
 }
 
-std::size_t KeyDecoder::DecodeUtf8Char(std::string& out, bool final) {
+std::size_t KeyDecoder::DecodeCharacter(std::string& out, bool final) {
   const auto b0 = static_cast<unsigned char>(pending_[0]);
   if (singleByte_) {
     Typed(singleByteUpper_[b0 - 0x80], out);

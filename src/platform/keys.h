@@ -83,7 +83,8 @@ class KeyDecoder {
   std::size_t DecodeCsi(std::string& out, bool final);
   std::size_t DecodeSs3(std::string& out, bool final);
   std::size_t DecodeAlt(std::string& out);
-  std::size_t DecodeUtf8Char(std::string& out, bool final);
+  // A typed character: UTF-8, or one byte of the single-byte set.
+  std::size_t DecodeCharacter(std::string& out, bool final);
   // Appends a typed character's code page 437 byte, or refuses it.
   void Typed(char32_t u, std::string& out);
 

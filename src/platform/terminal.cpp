@@ -471,7 +471,8 @@ class TerminalBackend final : public detail::Backend {
     forceFull_ = true;
   }
 
-  // Lines of at most `width` characters, broken at blanks where one is near.
+  // Lines of at most `width` characters, each broken at the last blank that
+  // fits (a word longer than a line is cut).
   static std::vector<std::string> WrapToWidth(const std::string& text, int width) {
     std::vector<std::string> wrapped;
     const auto w = static_cast<std::size_t>(std::max(width, 1));

@@ -83,6 +83,17 @@ class TerminalTest : public qxtest::TempDirTest {
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
 };
 
+// The cursor as tmux sees it: visible or not, column and row from 0.
+const std::string kCursor = "#{cursor_flag} #{cursor_x} #{cursor_y}";
+const std::string kInModelNumber = "1 17 3";  // visible, column 18 of row 4
+
+// Goes past the information screen to the menu bar of the record screen.
+bool ToTheMenuBar(TmuxSession& tmux) {
+  if (!tmux.WaitFor("Weiter mit einer Taste")) return false;
+  tmux.Keys("Enter");
+  return tmux.WaitFor("Suchen");
+}
+
 // The code points of a UTF-8 text: one per terminal cell here.
 std::u32string CodePoints(const std::string& utf8) {
   std::u32string out;
@@ -172,17 +183,14 @@ TEST_F(TerminalTest, EveryFieldEditorShowsTheCursorInEitherMode) {
     const std::string output = File("output" + std::to_string(++n));
     TmuxSession tmux(ProgramWith(std::string(c.env) + " TERM=" + c.term));
     tmux.RecordOutput(output);
-    ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
-    const std::string inModelNumber = "1 17 3";  // visible, column 18 of row 4
+    ASSERT_TRUE(ToTheMenuBar(tmux)) << tmux.Pane();
     tmux.Keys("n");
-    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", inModelNumber));
+    EXPECT_TRUE(tmux.WaitForDisplay(kCursor, kInModelNumber));
     tmux.Keys("IC");  // insert mode on
     tmux.Keys("Escape");
     EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));  // the menu bar hides it
     tmux.Keys("n");   // the next form starts in insert mode
-    EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", inModelNumber));
+    EXPECT_TRUE(tmux.WaitForDisplay(kCursor, kInModelNumber));
     tmux.Keys("IC");  // and back to overwrite
     tmux.Keys("Escape");
     EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
@@ -214,9 +222,7 @@ TEST_F(TerminalTest, TheScreenKeepsItsColumnsWhateverTheLocale) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   auto recordScreen = [&](const std::string& env) {
     TmuxSession tmux(ProgramWith("-u LC_ALL -u LC_CTYPE -u LANG " + env + " TERM=xterm-256color"));
-    EXPECT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << env << "\n" << tmux.Pane();
-    tmux.Keys("Enter");
-    EXPECT_TRUE(tmux.WaitFor("Suchen")) << env << "\n" << tmux.Pane();
+    EXPECT_TRUE(ToTheMenuBar(tmux)) << env << "\n" << tmux.Pane();
     std::vector<std::string> rows = Lines(tmux.Pane());
     tmux.Keys("e");
     EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << env << "\n" << tmux.Pane();
@@ -252,9 +258,7 @@ TEST_F(TerminalTest, TheScreenKeepsItsColumnsWhateverTheLocale) {
 TEST_F(TerminalTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(ProgramWith("TERM=tmux-256color"));
-  ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+  ASSERT_TRUE(ToTheMenuBar(tmux)) << tmux.Pane();
   tmux.Resize(60, 20);
   ASSERT_TRUE(tmux.WaitFor("zu klein")) << tmux.Pane();
   EXPECT_TRUE(tmux.WaitFor("jetzt sind es 60 x 20")) << tmux.Pane();
@@ -308,14 +312,12 @@ TEST_F(TerminalTest, UnknownAndDumbTerminalsAreRefusedInGerman) {
 TEST_F(TerminalTest, TypedCharactersNeverActAsCommands) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(ProgramWith("TERM=xterm-256color"));
-  ASSERT_TRUE(tmux.WaitFor("Weiter mit einer Taste")) << tmux.Pane();
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Suchen")) << tmux.Pane();
+  ASSERT_TRUE(ToTheMenuBar(tmux)) << tmux.Pane();
   tmux.Keys("n");
-  ASSERT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", "1 17 3"));
+  ASSERT_TRUE(tmux.WaitForDisplay(kCursor, kInModelNumber));
   tmux.Keys("-l 'x§←♪ab'");
   EXPECT_TRUE(tmux.WaitFor("Modell-Nr.  : XAB ")) << tmux.Pane();
-  EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag} #{cursor_x} #{cursor_y}", "1 20 3"));
+  EXPECT_TRUE(tmux.WaitForDisplay(kCursor, "1 20 3"));  // still in the field
   tmux.Keys("Escape");
   EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
   tmux.Keys("e");
