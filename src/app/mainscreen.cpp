@@ -1,5 +1,6 @@
 #include "app/mainscreen.h"
 
+#include "app/modelindex.h"
 #include "app/recordform.h"
 #include "app/tableview.h"
 #include "datetime/dates.h"
@@ -132,6 +133,7 @@ void CommandLoop() {
   do {
     screen::PopLib(1, "SCR1");
     ShowTodayAt();
+    SelectOrder(ModelOrder);
     RecordForm(FormMode::Show);
     screen::SetMenuHook(HelpLine);
     screen::PopLib(1, "SCR6");

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/model.h"
+#include "app/modelindex.h"
 #include "browse/browse.h"
 #include "core/errors.h"
 #include "datetime/clock.h"
@@ -112,6 +113,8 @@ void StartApplication() {
   SetToolkitOptions();
   SetScreenColors();
   OpenModelTable();
+  OpenModelIndexes();
+  SelectOrder(1);
   datetime::StartClock();
   // The activity indicator's cell stands out from the title row.
   textui::ColorArea(1, 1, 1, 0, 7);

@@ -292,6 +292,7 @@ void BuildTree(SortArray& a, uint32_t keyLength, NodeWriter& out, int64_t n) {
         else lo = m + 1;
       }
       mid = lo;
+      std::memcpy(key.data(), a.At(mid - 1), key.size());
     }
     Node node;
     node.SetKey(std::string_view(reinterpret_cast<const char*>(key.data()), keyLength));

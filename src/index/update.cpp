@@ -155,8 +155,9 @@ void InsertKey(const std::string& key, int order) {
   IndexDescriptor& d = Slot(order);
   const int32_t recNo = table::TableRecNo();
   d.Walk = 0;
+  // The index stands on the new key: neither before the first nor past the last.
+  d.AtBof = d.AtEof = false;
   if (table::TableRecCount() == 1) {
-    d.AtBof = d.AtEof = true;
     d.Header.FirstRecord = d.Header.LastRecord = d.Header.RecordCount = 1;
     HeaderChanged(order);
     Node root;
@@ -192,7 +193,6 @@ void InsertKey(const std::string& key, int order) {
     d.Header.FirstRecord = recNo;
     HeaderChanged(order);
   }
-  d.AtEof = false;
 }
 
 void DeleteCurrentNode(int order) {

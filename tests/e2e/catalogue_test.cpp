@@ -151,24 +151,25 @@ TEST_F(CatalogueTest, AUserAddsLeafsChangesMarksAndFindsEverythingAgain) {
     AddModel("Ü-1", "Öl", "Dampflok Brücke");
     AddModel("ä-2", "k2", "Größe 1");
     AddModel("m3", "k3", "Ärmelkanal");
-    Type(Ext(plat::scan::Up) + Ext(plat::scan::Up));  // back to the first
+    // Leafing follows the model numbers, folded: Ä-2 (AE-2), M3, Ü-1 (UE-1).
+    Type(Ext(plat::scan::Down));  // from M3 to the last, Ü-1
     Type(Cp("ä") + "\r\r\r" + Cp("Dampflok Brücke II"));
     Type(std::string(1, kCtrlW));
-    Type(Ext(plat::scan::Down) + Ext(plat::scan::Down) + "l");  // mark the third
+    Type(Ext(plat::scan::Up) + "l");  // mark the third model added, M3
     Type("e");
   });
   const auto r = Run([] {
     Then(qxtest::Snapshot);
-    Type(Ext(plat::scan::Down));
+    Type(Ext(plat::scan::Down));  // over the marked M3
     Then(qxtest::Snapshot);
     Type("e");
   });
   ASSERT_EQ(r.snapshots.size(), 2u);
-  EXPECT_NE(RowOf(r.snapshots[0], 4).find("Ü-1"), std::string::npos) << r.snapshots[0];
-  EXPECT_NE(RowOf(r.snapshots[0], 4).find("ÖL"), std::string::npos) << r.snapshots[0];
-  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Dampflok Brücke II"), std::string::npos);
-  EXPECT_NE(RowOf(r.snapshots[1], 4).find("Ä-2"), std::string::npos) << r.snapshots[1];
-  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Größe 1"), std::string::npos);
+  EXPECT_NE(RowOf(r.snapshots[0], 4).find("Ä-2"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Größe 1"), std::string::npos);
+  EXPECT_NE(RowOf(r.snapshots[1], 4).find("Ü-1"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[1], 4).find("ÖL"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Dampflok Brücke II"), std::string::npos);
   EXPECT_EQ(Record(3).substr(0, 1), "*");
   if (qxtest::HaveDbfReader()) {
     const std::string json = qxtest::ReadWithDbfReader("QXMODELL.DBF");
@@ -236,7 +237,9 @@ TEST_F(CatalogueTest, TheColourScreensUseTheirColours) {
   ASSERT_EQ(r.snapshots.size(), 1u);
   // Shown values stand in the SAY colour, black on light grey, as the labels.
   EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 18, 4), 0x70);
-  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 4, 4), 0x70);
+  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 29, 4), 0x70);
+  // The label of the current order, model number, stands out in blue.
+  EXPECT_EQ(qxtest::SnapshotAttr(r, 0, 4, 4), 0x71);
   EXPECT_EQ((qxtest::SnapshotAttr(r, 0, 40, 24) >> 4) & 7, 3);  // the menu bar is cyan
 
 }
