@@ -3,6 +3,7 @@
 // and written as a perfectly balanced tree whose node numbers grow level by
 // level from the root; REINDEX rebuilds the open indexes in place.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ constexpr auto kSortText = "Schlüssel-Sortierfehler. [Index_On]"_cp;
 
 // Sort records: the stored key (L bytes), then the record number as four
 // bytes, high byte first, so one byte comparison orders equal keys by
-// record number.
+// record number; zero bytes fill them up to a multiple of 8.
 void PutRecordNumber(uint8_t* p, int32_t recNo) {
   const auto v = static_cast<uint32_t>(recNo);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
@@ -49,7 +50,9 @@ int32_t GetRecordNumber(const uint8_t* p) {
 // buffers are used, and a page is never evicted while a pinned record is in it.
 class SortArray {
  public:
-  SortArray(uint32_t recordSize, uint32_t memory) : size_(recordSize) {
+  // `expected` records will be added; when they fit into the buffers the
+  // memory allows, they are one block in record order (Flat).
+  SortArray(uint32_t recordSize, uint32_t memory, int64_t expected) : size_(recordSize) {
     // Records per page: a power of two, so the page of a record is a shift.
     const uint32_t largest = std::min(kLargestPage, memory / 3 / kBlock * kBlock);
     for (uint32_t n = 1u << 30; n >= 1; n >>= 1) {
@@ -62,12 +65,19 @@ class SortArray {
     while ((1u << shift_) < perPage_) ++shift_;
     pageBytes_ = static_cast<uint32_t>(RoundToBlock(static_cast<uint64_t>(perPage_) * size_));
     buffers_ = std::max<uint32_t>(3, memory / pageBytes_);
+    const int64_t pages = (expected + perPage_ - 1) / perPage_;
+    if (pageBytes_ == static_cast<uint64_t>(perPage_) * size_ && pages <= static_cast<int64_t>(buffers_)) {
+      flatCapacity_ = pages * perPage_;
+      flat_.reset(new uint8_t[static_cast<std::size_t>(pages) * pageBytes_]);
+    }
   }
   ~SortArray() { DropSortFile(); }
   SortArray(const SortArray&) = delete;
   SortArray& operator=(const SortArray&) = delete;
 
   uint32_t PerPage() const { return perPage_; }
+  // All records in one block in record order, or none (pages, the sort file).
+  uint8_t* Flat() const { return count_ <= flatCapacity_ ? flat_.get() : nullptr; }
   int64_t Size() const { return count_; }
   uint64_t MemoryUsed() const { return static_cast<uint64_t>(pages_.size()) * pageBytes_; }
 
@@ -95,9 +105,9 @@ class SortArray {
 
   uint8_t* Resident(int64_t i, int64_t pin1 = -1, int64_t pin2 = -1) {
     const auto page = static_cast<std::size_t>(i >> shift_);
-    int buffer = pageOf_[page];
-    if (buffer < 0) buffer = Bring(static_cast<int64_t>(page), pin1, pin2);
-    return pages_[static_cast<std::size_t>(buffer)].get() + static_cast<std::size_t>(i & (perPage_ - 1)) * size_;
+    uint8_t* data = dataOf_[page];
+    if (data == nullptr) data = pages_[static_cast<std::size_t>(Bring(static_cast<int64_t>(page), pin1, pin2))];
+    return data + static_cast<std::size_t>(i & (perPage_ - 1)) * size_;
   }
 
   // A new page for collecting: a fresh buffer while the budget allows, else
@@ -105,11 +115,17 @@ class SortArray {
   void NewPage() {
     const int64_t page = static_cast<int64_t>(pageOf_.size());
     pageOf_.push_back(-1);
+    dataOf_.push_back(nullptr);
     if (pages_.size() < buffers_) {
-      pages_.push_back(std::make_unique<uint8_t[]>(pageBytes_));
-      holds_.push_back(page);
+      if (flat_ && count_ < flatCapacity_) {
+        pages_.push_back(flat_.get() + static_cast<std::size_t>(page) * pageBytes_);
+      } else {
+        owned_.push_back(std::make_unique<uint8_t[]>(pageBytes_));
+        pages_.push_back(owned_.back().get());
+      }
+      holds_.push_back(-1);
       dirty_.push_back(false);
-      pageOf_.back() = static_cast<int>(pages_.size() - 1);
+      Assign(static_cast<int>(pages_.size() - 1), page);
       return;
     }
     if (gSortFile == plat::kNoHandle) {
@@ -139,9 +155,13 @@ class SortArray {
 
   void Assign(int buffer, int64_t page) {
     const int64_t old = holds_[static_cast<std::size_t>(buffer)];
-    if (old >= 0) pageOf_[static_cast<std::size_t>(old)] = -1;
+    if (old >= 0) {
+      pageOf_[static_cast<std::size_t>(old)] = -1;
+      dataOf_[static_cast<std::size_t>(old)] = nullptr;
+    }
     holds_[static_cast<std::size_t>(buffer)] = page;
     pageOf_[static_cast<std::size_t>(page)] = buffer;
+    dataOf_[static_cast<std::size_t>(page)] = pages_[static_cast<std::size_t>(buffer)];
     dirty_[static_cast<std::size_t>(buffer)] = false;
   }
 
@@ -153,7 +173,7 @@ class SortArray {
   void WritePage(int buffer) {
     const int64_t page = holds_[static_cast<std::size_t>(buffer)];
     if (const uint16_t rc = Position(page)) Fail(rc, "Fehler beim Lesen der Sortier-Seite.  [Index_On]");
-    if (const uint16_t rc = plat::WriteExact(gSortFile, pages_[static_cast<std::size_t>(buffer)].get(), pageBytes_))
+    if (const uint16_t rc = plat::WriteExact(gSortFile, pages_[static_cast<std::size_t>(buffer)], pageBytes_))
       Fail(rc, "Schreibfehler - Speichermedium voll. [Index_On]");
     dirty_[static_cast<std::size_t>(buffer)] = false;
   }
@@ -162,7 +182,7 @@ class SortArray {
     const char* text = "Fehler beim Lesen der Sortier-Seite. [Index_On]";
     if (const uint16_t rc = Position(page)) Fail(rc, text);
     uint32_t got = 0;
-    const uint16_t rc = plat::Read(gSortFile, pages_[static_cast<std::size_t>(buffer)].get(), pageBytes_, got);
+    const uint16_t rc = plat::Read(gSortFile, pages_[static_cast<std::size_t>(buffer)], pageBytes_, got);
     if (rc != 0) Fail(rc, text);
     if (got < pageBytes_) Fail(213, text);
   }
@@ -173,18 +193,43 @@ class SortArray {
   uint32_t pageBytes_ = 0;
   uint32_t buffers_ = 0;
   int64_t count_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> pages_;  // the buffers
+  std::unique_ptr<uint8_t[]> flat_;                 // the buffers as one block, when they fit
+  int64_t flatCapacity_ = -1;
+  std::vector<std::unique_ptr<uint8_t[]>> owned_;  // buffers of their own otherwise
+  std::vector<uint8_t*> pages_;                     // the buffers
   std::vector<int64_t> holds_;                      // page held by each buffer
   std::vector<bool> dirty_;                         // per buffer
   std::vector<int> pageOf_;                         // buffer of each page, -1 in the file
+  std::vector<uint8_t*> dataOf_;                    // its bytes, none in the file
   std::size_t nextVictim_ = 0;
+};
+
+// Sort records compare as unsigned bytes, eight at a time (their size is a
+// multiple of 8).
+int CompareRecords(const uint8_t* a, const uint8_t* b, uint32_t size) {
+  static_assert(std::endian::native == std::endian::little, "the words are read little-endian");
+  for (uint32_t i = 0; i < size; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  return 0;
+}
+
+// The sorted records in one block: no page to bring in, no pin to keep.
+struct FlatRecords {
+  uint8_t* base;
+  uint32_t size;
+  const uint8_t* At(int64_t i, int64_t = -1) const { return base + static_cast<std::size_t>(i) * size; }
+  uint8_t* Change(int64_t i, int64_t = -1) const { return base + static_cast<std::size_t>(i) * size; }
 };
 
 // Quicksort with the middle record as pivot. The larger part waits on the
 // stack and the smaller one goes on, so the stack never holds more than
 // log2(n) ranges; it grows as needed all the same.
-void SortRecords(SortArray& a, uint32_t size) {
-  const int64_t n = a.Size();
+template <class Records>
+void Quicksort(Records& a, int64_t n, uint32_t size) {
   if (n == 0) return;
   std::vector<uint8_t> pivot(size), swap(size);
   std::vector<std::pair<int64_t, int64_t>> pending{{0, n - 1}};
@@ -193,11 +238,11 @@ void SortRecords(SortArray& a, uint32_t size) {
     pending.pop_back();
     while (l < r) {
       int64_t i = l, j = r;
-      std::memcpy(pivot.data(), a.At((l + r) / 2, i, j), size);
+      std::memcpy(pivot.data(), a.At((l + r) / 2, i), size);
       table::ActivityStep();
       do {
-        while (std::memcmp(a.At(i, j), pivot.data(), size) < 0) ++i;
-        while (std::memcmp(pivot.data(), a.At(j, i), size) < 0) --j;
+        while (CompareRecords(a.At(i, j), pivot.data(), size) < 0) ++i;
+        while (CompareRecords(pivot.data(), a.At(j, i), size) < 0) --j;
         if (i <= j) {
           if (i != j) {
             uint8_t* pi = a.Change(i, j);
@@ -218,6 +263,15 @@ void SortRecords(SortArray& a, uint32_t size) {
         l = i;
       }
     }
+  }
+}
+
+void SortRecords(SortArray& a, uint32_t size) {
+  if (uint8_t* flat = a.Flat()) {
+    FlatRecords records{flat, size};
+    Quicksort(records, a.Size(), size);
+  } else {
+    Quicksort(a, a.Size(), size);
   }
 }
 
@@ -318,12 +372,13 @@ void StoredKeyInto(const IndexDescriptor& d, uint8_t* out) {
   std::memcpy(out, key.data(), d.KeyLength);
 }
 
-// Collects, sorts and writes the tree; returns the first and last record in key order.
+// Collects the keys, sorts them and writes the tree; the header learns the
+// first and the last record in key order.
 void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
-  const uint32_t size = d.KeyLength + 4u;
+  const uint32_t size = (d.KeyLength + 4u + 7u) / 8u * 8u;
   const uint32_t available = plat::MaxAvail();
   const uint32_t memory = available > 2 * size + kMargin ? available - 2 * size - kMargin : 0;
-  SortArray records(size, memory);
+  SortArray records(size, memory, count);
   if (records.PerPage() == 0) Fail(217, "Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"_cp);
 
   std::vector<uint8_t> record(size);

@@ -88,8 +88,9 @@ TEST_F(BuildTest, TablesOfAnySizeAndOptionGiveTheirSortedTree) {
   }
 }
 
-// A budget that leaves the sort three pages of 64 records of 14 bytes.
-constexpr int64_t kSmallBudget = 2000 + 2 * 14 + 3 * 896;
+// A budget that leaves the sort a few pages of a few hundred bytes for the
+// 2000 keys of 10 bytes (each sort record takes 16 bytes).
+constexpr int64_t kSmallBudget = 2000 + 2 * 16 + 3 * 896;
 
 std::vector<std::string> ManyNames(int n) {
   std::vector<std::string> names;
@@ -129,7 +130,7 @@ TEST_F(BuildTest, AFailedBuildErasesItsSortFileAndLeavesAFileNoOpenAccepts) {
     std::string text;
   };
   const Case cases[] = {
-      {"no memory for one page", 2000 + 2 * 14 + 3 * 13, [] {}, 217,
+      {"no memory for one page", 2000 + 2 * 16 + 3 * 15, [] {}, 217,
        "Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"_cp},
       {"the sort file cannot take a page", kSmallBudget,
        [] { plat::InjectFault(plat::FileOp::Write, 2, 0, 100); }, 101,
