@@ -157,9 +157,5 @@ int main(int argc, char** argv) {
   browse::StartBrowse();
   textui::SetCountry(5);
   table::HideDeleted = true;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qxbench::RunBenchmarks(argc, argv);
 }

@@ -253,10 +253,7 @@ int main(int argc, char** argv) {
   table::StartTableEngine();
   idx::StartIndexEngine();
   textui::SetCountry(5);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = qxbench::RunBenchmarks(argc, argv);
   table::CloseDatabases();
-  return 0;
+  return result;
 }

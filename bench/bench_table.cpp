@@ -489,10 +489,7 @@ int main(int argc, char** argv) {
   core::DateFormat = 4;
   datetime::SetCenturyOn();
   table::StartTableEngine();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = qxbench::RunBenchmarks(argc, argv);
   table::CloseDatabases();
-  return 0;
+  return result;
 }
