@@ -99,13 +99,13 @@ std::size_t ReadFieldList(const std::vector<Token>& tokens, std::size_t i, Optio
     const bool editable = !(notEditable || name.front() == '-');
     notEditable = false;
     if (name.front() == '-') name.erase(0, 1);
-    FieldSpec spec{table::FieldNo(name), editable, {}};
+    FieldSpec column{table::FieldNo(name), editable, {}};
     if (i + 1 < tokens.size() && tokens[i + 1].kind == Kind::Quoted)
-      spec.heading = tokens[++i].text;
-    const bool known = spec.field != 0;
+      column.heading = tokens[++i].text;
+    const bool known = column.field != 0;
     const bool repeated = std::any_of(opt.fields.begin(), opt.fields.end(),
-                                      [&](const FieldSpec& f) { return f.field == spec.field; });
-    if (known && !repeated) opt.fields.push_back(spec);
+                                      [&](const FieldSpec& f) { return f.field == column.field; });
+    if (known && !repeated) opt.fields.push_back(column);
   }
   return i;
 }

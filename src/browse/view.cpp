@@ -119,19 +119,19 @@ void View::Layout() {
 }
 
 void View::BuildColumns() {
-  std::vector<FieldSpec> specs = opt_.fields;
+  std::vector<FieldSpec> chosen = opt_.fields;
   // Without FIELDS, or when none of its names is a field, every field shows.
-  if (specs.empty())
+  if (chosen.empty())
     for (int f = 1; f <= table::FieldCount(); ++f)
-      specs.push_back({static_cast<uint8_t>(f), true, {}});
+      chosen.push_back({static_cast<uint8_t>(f), true, {}});
   cols_.clear();
-  for (const FieldSpec& spec : specs) {
+  for (const FieldSpec& chosenField : chosen) {
     if (cols_.size() == kMaxColumns) break;
     Column c;
-    c.field = spec.field;
-    c.type = table::FieldType(spec.field);
-    c.editable = spec.editable;
-    c.heading = spec.heading.empty() ? table::Field(spec.field) : spec.heading;
+    c.field = chosenField.field;
+    c.type = table::FieldType(chosenField.field);
+    c.editable = chosenField.editable;
+    c.heading = chosenField.heading.empty() ? table::Field(chosenField.field) : chosenField.heading;
     const int wanted = std::max(DisplayLength(c), static_cast<int>(c.heading.size()));
     c.width = std::max(1, std::min(wanted, UsableWidth()));
     cols_.push_back(c);

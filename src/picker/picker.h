@@ -63,13 +63,13 @@ inline constexpr int32_t kPickNoScreen = -3;
 // before afterwards. `itemText` is called while RowColMode is on.
 int32_t PickList(const ItemTextProc& itemText, int32_t first, int32_t last, int32_t start);
 
-// Lists the directory entries that match `spec` in PickWindow, sorted by
+// Lists the directory entries that match `mask` in PickWindow, sorted by
 // name, and returns the one chosen: its directory part as given in the mask
 // and its name as the directory holds it. Empty after Esc, when nothing
 // matched (after the "Keine Dateien" box, closed with Esc) or when the screen
 // cannot be saved.
 //
-// spec: a mask with DOS wildcards, optionally with a directory part ("\" or
+// mask: a mask with DOS wildcards, optionally with a directory part ("\" or
 // "/"), then after a blank any of the option words (any case):
 //   (none)       only plain files: no read-only, hidden, system or directory
 //   READONLY, HIDDEN, SYSTEM, DIRECTORY
@@ -77,7 +77,7 @@ int32_t PickList(const ItemTextProc& itemText, int32_t first, int32_t last, int3
 //   ANYFILE      only entries that have any attribute
 //   NORMAL       plain files as well
 //   NOEXTENSION  names are shown without their extension
-//   SEED=name    that file is highlighted first (else the first one); a spec
+//   SEED=name    that file is highlighted first (else the first one); a mask
 //                without options keeps the seed of the call before
 // The window is cut down to the number of files and sized to the names
 // (inner width 14, or 10 with NOEXTENSION, wider for longer names), and put
@@ -86,6 +86,6 @@ int32_t PickList(const ItemTextProc& itemText, int32_t first, int32_t last, int3
 // the mask has no directory part, so that opening the result opens the file.
 // No memory for the list: error 217 "[PickFile]" (a halt while HaltOnError is
 // on); otherwise the entries found until then are listed.
-std::string PickFile(std::string_view spec);
+std::string PickFile(std::string_view mask);
 
 }  // namespace picker

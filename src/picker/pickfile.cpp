@@ -24,7 +24,7 @@ constexpr std::size_t kMaxFiles = 0xFFFF;  // the list counts its items in 16 bi
 constexpr int kInnerWidth = 14, kInnerWidthNoExtension = 10;
 constexpr char kCutMark = static_cast<char>(175);  // », ends a name cut to fit
 
-// Highlighted first by the next PickFile; a spec without options keeps it.
+// Highlighted first by the next PickFile; a mask without options keeps it.
 std::string gSeedName;
 
 struct FileQuery {
@@ -84,8 +84,8 @@ void SplitDirectory(FileQuery& query) {
   query.mask.erase(0, cut);
 }
 
-FileQuery ReadSpec(std::string_view spec) {
-  const std::string trimmed = textui::LTrim(textui::RTrim(spec));
+FileQuery ReadMask(std::string_view mask) {
+  const std::string trimmed = textui::LTrim(textui::RTrim(mask));
   FileQuery query;
   const std::size_t blank = trimmed.find(' ');
   query.mask = trimmed.substr(0, blank);
@@ -181,8 +181,8 @@ std::string ResultName(const FileQuery& query, const std::string& name) {
 
 }  // namespace
 
-std::string PickFile(std::string_view spec) {
-  const FileQuery query = ReadSpec(spec);
+std::string PickFile(std::string_view mask) {
+  const FileQuery query = ReadMask(mask);
   const std::vector<std::string> names = ScanDirectory(query);
   if (names.empty()) {
     detail::ShowNoFilesBox();

@@ -55,12 +55,12 @@ class PickFileTest : public qxtest::TempDirTest {
  protected:
   // PickFile with `keys` typed once the list (or box) waits; `seen` gets the
   // listing as it stood then.
-  static std::string Pick(std::string_view spec, const std::string& keys, Listing* seen = nullptr) {
+  static std::string Pick(std::string_view mask, const std::string& keys, Listing* seen = nullptr) {
     Then([seen] {
       if (seen != nullptr) *seen = ReadListing();
     });
     Type(keys);
-    return picker::PickFile(spec);
+    return picker::PickFile(mask);
   }
 
   // Plain files, a read-only, a hidden and a system file, a directory.
@@ -77,7 +77,7 @@ class PickFileTest : public qxtest::TempDirTest {
 };
 
 struct FilterCase {
-  const char* spec;
+  const char* mask;
   std::vector<std::string> listed;
 };
 
@@ -97,9 +97,9 @@ TEST_F(PickFileTest, ListsTheEntriesThatTheOptionWordsAskFor) {
   };
   for (const FilterCase& c : cases) {
     Listing seen;
-    EXPECT_EQ(Pick(c.spec, "\x1b", &seen), "") << c.spec;
-    EXPECT_EQ(seen.names, c.listed) << c.spec;
-    EXPECT_EQ(seen.innerWidth, 14) << c.spec;
+    EXPECT_EQ(Pick(c.mask, "\x1b", &seen), "") << c.mask;
+    EXPECT_EQ(seen.names, c.listed) << c.mask;
+    EXPECT_EQ(seen.innerWidth, 14) << c.mask;
   }
 }
 
