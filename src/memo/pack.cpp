@@ -50,12 +50,6 @@ uint32_t StoredBlock(const std::string& field) {
   return static_cast<uint32_t>(std::stoul(digits));
 }
 
-// A block number right-aligned in the field's width (10 in every table
-// dBASE writes).
-std::string BlockField(uint32_t block, std::size_t width) {
-  std::string text = std::to_string(block);
-  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
-}
 
 class Packer {
   static constexpr uint32_t kPiece = 64 * 1024;
@@ -106,7 +100,7 @@ class Packer {
         if (static_cast<uint64_t>(block) * kBlockSize >= oldSize_) {
           core::RaiseError(1003, name_);
           outside_ = true;
-          table::Poke(BlockField(0, area_.Fields[k - 1].Length), k, r);
+          table::Poke(table::MemoFieldText(0, area_.Fields[k - 1].Length), k, r);
           if (Failed(core::ErrorNr)) return false;
           continue;
         }
@@ -171,10 +165,11 @@ class Packer {
   // Every reference to its text's place from `base` on.
   bool PointAt(uint32_t base) {
     for (const Reference& ref : refs_) {
-      const std::string field = BlockField((base + ref.placed) / kBlockSize, area_.Fields[ref.field - 1].Length);
+      const uint8_t width = area_.Fields[ref.field - 1].Length;
+      const std::string field = table::MemoFieldText((base + ref.placed) / kBlockSize, width);
       // A field too narrow for the new number keeps the old one, and the
       // pack stops there: every text is still where its reference says.
-      if (field.size() > area_.Fields[ref.field - 1].Length) {
+      if (field.size() > width) {
         core::RaiseError(1012, name_ + " [PackMemoFile]");
         return false;
       }

@@ -238,6 +238,12 @@ bool CountRecords(WorkArea& a, const HeaderLayout& h) {
 
 }  // namespace
 
+std::string MemoFieldText(uint32_t block, std::size_t width) {
+  if (block == 0) return std::string(width, ' ');
+  const std::string digits = std::to_string(block);
+  return std::string(digits.size() < width ? width - digits.size() : 0, ' ') + digits;
+}
+
 std::string MemoBaseName(std::string_view fileName) {
   const int slash = std::max(core::LastPos('\\', fileName), core::LastPos('/', fileName));
   const int dot = core::LastPos('.', fileName);

@@ -43,7 +43,8 @@ namespace table {
 // Record: byte 0 deleted flag (blank live, "*" deleted), then the fields in
 // descriptor order, each exactly its length, as text. C left-aligned padded
 // with blanks; N right-aligned; D eight digits YYYYMMDD or 8 blanks (length
-// 8); L "T"/"F" (length 1); M first memo block, right-aligned (length 10).
+// 8); L "T"/"F" (length 1); M first memo block, right-aligned (length 10),
+// or blanks for no memo (as dBASE III leaves it; "0" reads as no memo too).
 //
 // dBASE II (version 2): header length always 521; bytes 1..2 record count
 // (16-bit), 3 month, 4 day, 5 year - 1900, 6..7 record length; 16-byte
@@ -77,6 +78,11 @@ inline constexpr int kMaxFields = 128;
 inline constexpr int32_t kMaxRecords = 0x7FFFFFFE;
 inline constexpr int kMaxHeader = 32 + kMaxFields * 32 + 1;  // 4129
 inline constexpr int kDbase2HeaderLength = 521;
+
+// The stored form of a memo field that refers to `block`: the number
+// right-aligned in `width`, blanks for block 0 (no memo). Other dBASE readers
+// take a stored "0" for a reference to block 0, which holds the file header.
+std::string MemoFieldText(uint32_t block, std::size_t width);
 
 // One field in memory; also the entry type of the list handed to CreateDbf.
 struct FieldDesc {

@@ -363,7 +363,10 @@ void FieldsToRecord() {
       case 'M': {
         Int32LE i;
         std::memcpy(i.bytes, e, 4);
-        out = RightAligned(std::to_string(i.Get()), f.Length).substr(0, f.Length);
+        // A negative number is no block: stored as it is, as before.
+        out = i.Get() >= 0 ? MemoFieldText(static_cast<uint32_t>(i.Get()), f.Length)
+                           : RightAligned(std::to_string(i.Get()), f.Length);
+        out = out.substr(0, f.Length);
         break;
       }
       case 'N': {

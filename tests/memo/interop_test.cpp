@@ -7,13 +7,13 @@ namespace {
 
 using namespace memotest;
 
-// The texts we write (lines split at "|"). Every field has a text:
-// python3-dbf 0.96 cannot read a memo field that holds the block number 0
-// (dBASE III leaves such a field blank), whoever wrote it.
+// The texts we write (lines split at "|"; "" for no memo, which is stored
+// as blanks: python3-dbf 0.96 fails on a memo field holding "0").
 const char* const kOurTexts[][2] = {
     {"Kessel|Überhitzer und Dom", "Notiz"},
     {"x", "Ölkanne||nach einer Leerzeile"},
     {"Tender", "y"},
+    {"", "nur die Notiz"},
 };
 
 class MemoInteropTest : public MemoTest {
@@ -37,7 +37,8 @@ TEST_F(MemoInteropTest, ShouldWriteTextsThatDbfreadReadsTheSame) {
       "\"records\": [{\"NAME\": \"R\", \"TEXT\": \"Kessel\\r\\nÜberhitzer und Dom\\r\\n\", "
       "\"NOTE\": \"Notiz\\r\\n\"}, {\"NAME\": \"R\", \"TEXT\": \"x\\r\\n\", "
       "\"NOTE\": \"Ölkanne\\r\\n\\r\\nnach einer Leerzeile\\r\\n\"}, "
-      "{\"NAME\": \"R\", \"TEXT\": \"Tender\\r\\n\", \"NOTE\": \"y\\r\\n\"}]";
+      "{\"NAME\": \"R\", \"TEXT\": \"Tender\\r\\n\", \"NOTE\": \"y\\r\\n\"}, "
+      "{\"NAME\": \"R\", \"TEXT\": null, \"NOTE\": \"nur die Notiz\\r\\n\"}]";
   EXPECT_NE(qxtest::ReadWithDbfReader("TEXTE.DBF").find(expected), std::string::npos)
       << qxtest::ReadWithDbfReader("TEXTE.DBF");
   table::USE("TEXTE", &rec_, sizeof rec_);
@@ -54,7 +55,8 @@ TEST_F(MemoInteropTest, ShouldWriteTextsThatPythonDbfReadsTheSame) {
   // into the next block.
   const std::string expected =
       "[[\"Kessel\\r\\nÜberhitzer und Dom\\r\\n\", \"Notiz\\r\\n\"], "
-      "[\"x\\r\\n\", \"Ölkanne\\r\\n\\r\\nnach einer Leerzeile\\r\\n\"], [\"Tender\\r\\n\", \"y\\r\\n\"]]";
+      "[\"x\\r\\n\", \"Ölkanne\\r\\n\\r\\nnach einer Leerzeile\\r\\n\"], [\"Tender\\r\\n\", \"y\\r\\n\"], "
+      "[\"\", \"nur die Notiz\\r\\n\"]]";
   EXPECT_EQ(qxtest::RunPythonDbf("read", "TEXTE.DBF"), expected);
   table::USE("TEXTE", &rec_, sizeof rec_);
   memo::PackMemoFile();

@@ -120,7 +120,7 @@ TEST_F(PackTest, ShouldCopySharedTextsTwiceAndDropReferencesOutsideTheFile) {
   EXPECT_EQ(core::ErrorText, memo::MemoFileName());
   EXPECT_EQ(table::Peek(2, 1), "         1");
   EXPECT_EQ(table::Peek(3, 1), "         2");
-  EXPECT_EQ(table::Peek(2, 2), "         0");
+  EXPECT_EQ(table::Peek(2, 2), "          ");
   EXPECT_EQ(TextAt(2), "geteilt");
 }
 

@@ -151,13 +151,13 @@ TEST_F(InteropTest, ShouldReadEveryFieldTypeOfATableWrittenByDbaseIII) {
   EXPECT_EQ(rec.ok, 0);
   EXPECT_EQ(rec.text, 0);
 
-  // Written back unchanged, the record keeps its bytes but for the letters
-  // that our engine writes for logicals and memo numbers.
+  // Written back unchanged, the record keeps its bytes but for the letter
+  // that our engine writes for an unset logical.
   table::FieldsToRecord();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(table::CurrentWorkArea()->RecordBuffer),
                         table::CurrentWorkArea()->RecordLength),
             std::string("*") + "Tender      " + "    -0.25" + "  -12" + "        " + "F" +
-                "         0");
+                "          ");
 }
 
 }  // namespace

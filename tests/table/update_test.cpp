@@ -40,8 +40,8 @@ TEST_F(UpdateTest, ShouldAppendABlankModelRecord) {
   table::CloseArea();
   const std::string bytes = ReadFile("QXMODELL.DBF");
   ASSERT_EQ(bytes.size(), 577u + 299 + 1);
-  const std::string memo = "         0";
-  EXPECT_EQ(bytes.substr(577, 299), std::string(1 + 268, ' ') + memo + memo + memo);
+  // No memo is stored as blanks, as dBASE III leaves it.
+  EXPECT_EQ(bytes.substr(577, 299), std::string(1 + 268 + 3 * 10, ' '));
   EXPECT_EQ(static_cast<uint8_t>(bytes[4]), 1);
 }
 
