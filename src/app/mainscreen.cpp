@@ -2,6 +2,7 @@
 
 #include "app/modelindex.h"
 #include "app/recordform.h"
+#include "app/search.h"
 #include "app/tableview.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
@@ -102,6 +103,7 @@ void RunCommand(char key) {
     case kUmlautA: RecordForm(FormMode::Change); break;
     case 'L': ToggleDeleted(); break;
     case 'T': TableView(); break;
+    case 'S': SearchCommand(); break;
     default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/model.h"
 #include "app/modelindex.h"
+#include "app/search.h"
 #include "browse/browse.h"
 #include "core/errors.h"
 #include "datetime/clock.h"
@@ -49,6 +50,7 @@ void SetToolkitOptions() {
   table::ActivityAt(1, 1);
   table::ActivityOn();
   textui::ExplodeDelay = 10;
+  ResetSearchTexts();
   browse::BrowseWindow(3, 5, 78, 22, 65, "Beenden mit -ESC- oder -Enter- ");
   screen::SetProgressBox(10, 12, 70, 14, 65, "WITHSCALE");
 }

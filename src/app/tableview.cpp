@@ -1,8 +1,7 @@
 #include "app/tableview.h"
 
+#include "app/search.h"
 #include "browse/browse.h"
-#include "platform/cp437.h"
-#include "screen/messages.h"
 #include "screen/windows.h"
 #include "table/table.h"
 #include "textui/textui.h"
@@ -19,7 +18,7 @@ constexpr const char* kTableViewCommand =
 
 void TableView() {
   if (table::RecCount() == 0) {
-    screen::MessageBox("Datenbank ist leer.  Bitte eine Taste..."_cp, "");
+    EmptyTableMessage();
     return;
   }
   screen::PushWindow(1, 1, 80, 25);

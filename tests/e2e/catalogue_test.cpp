@@ -1,61 +1,11 @@
 // The catalogue as a user works with it: start screens, the menu bar, leafing,
 // going to a record, adding, changing and marking models, on the headless
 // back end; the screen and QXMODELL.DBF are read back afterwards.
-#include <gtest/gtest.h>
-
-#include <functional>
-
-#include "app/program.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "testsupport.h"
+#include "cataloguetest.h"
 
 namespace {
 
-using plat::Ext;
-using plat::headless::Then;
-using plat::headless::Type;
-using qxtest::ReadFile;
-using qxtest::RowOf;
-
-constexpr int kHeader = 577, kRecord = 299;
-constexpr char kCtrlW = 23;
-
-class CatalogueTest : public qxtest::TempDirTest {
- protected:
-  // Runs the program with the keys that `script` types after the start screen.
-  // `monoDisplay` runs it as with --mono.
-  qxtest::RunResult Run(const std::function<void()>& script, bool monoDisplay = false) {
-    return qxtest::RunInChild(
-        [&] {
-          Type("\r");  // the information screen waits for a key and empties the buffer
-          Then([] {});
-          script();
-        },
-        [monoDisplay] {
-          if (monoDisplay) plat::SetMonochrome(true);
-          app::RunProgram();
-        });
-  }
-
-  static std::string Record(int n) {
-    return ReadFile("QXMODELL.DBF").substr(kHeader + (n - 1) * kRecord, kRecord);
-  }
-  static int RecordCount() {
-    return static_cast<int>((ReadFile("QXMODELL.DBF").size() - kHeader) / kRecord);
-  }
-  static std::string Cp(const std::string& utf8) { return plat::Utf8ToCp437(utf8); }
-
-  // "N", then the model number, identifier and name, then Ctrl-W.
-  static void AddModel(const std::string& number, const std::string& id, const std::string& name) {
-    Type("n");
-    Type(Cp(number) + "\r" + Cp(id) + "\r\r" + Cp(name));
-    Type(std::string(1, kCtrlW));
-  }
-};
+using namespace e2etest;
 
 TEST_F(CatalogueTest, EscInTheMenuBarEndsTheProgram) {
   const auto r = Run([] {
