@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/blockcache.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -32,6 +34,15 @@ struct OpenFile {
   int fd = -1;
   int port = 0;  // printer port 1 to 4; 0 for a host file
   uint8_t access = kOpenRead;
+  // The DOS file pointer, shared with duplicates of the handle. Host files
+  // are read and written at it by position, so a seek is no system call and
+  // a read served by the cache none either.
+  std::shared_ptr<uint64_t> pos;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // Shared by every handle open on the same file, so that what one writes
+  // the others read; none when the memory budget leaves no room for one.
+  std::shared_ptr<detail::BlockCache> cache;
 };
 
 struct Fault {
@@ -244,6 +255,24 @@ uint16_t AddHandle(const OpenFile& file, FileHandle& handle) {
   return 0;
 }
 
+// The cache of the file `st` describes: the one its other handles use, or a
+// new one sized from the memory budget (none when that leaves no room).
+std::shared_ptr<detail::BlockCache> CacheFor(const struct stat& st) {
+  for (const OpenFile& other : S().handles)
+    if (other.used && other.cache && other.dev == st.st_dev && other.ino == st.st_ino) return other.cache;
+  const uint32_t blocks = detail::BlockCache::BlocksFor(MaxAvail());
+  if (blocks == 0) return nullptr;
+  return std::make_shared<detail::BlockCache>(blocks, static_cast<uint64_t>(st.st_size));
+}
+
+OpenFile PortFile(int port, uint8_t access) {
+  OpenFile file;
+  file.used = true;
+  file.port = port;
+  file.access = access;
+  return file;
+}
+
 // A regular file, or a name that is not there yet.
 bool RegularOrMissing(const std::string& path) {
   struct stat st;
@@ -264,19 +293,27 @@ uint16_t OpenHost(const std::string& path, int flags, uint8_t access, FileHandle
     return doserr::AccessDenied;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return AddHandle({true, fd, 0, access}, handle);
+  OpenFile file;
+  file.used = true;
+  file.fd = fd;
+  file.access = access;
+  file.pos = std::make_shared<uint64_t>(0);
+  file.dev = st.st_dev;
+  file.ino = st.st_ino;
+  file.cache = CacheFor(st);
+  // Emptied by this open (Create): other handles on it must not read old blocks.
+  if (file.cache && (flags & O_TRUNC) != 0) file.cache->Truncated(0);
+  return AddHandle(file, handle);
 }
 
-// Bytes a write of `count` at the current position may put down within the
-// disk budget, and the file's size and position to charge the growth.
-uint32_t FitBudget(int fd, uint32_t count, off_t& size, off_t& pos) {
-  size = pos = 0;
+// Bytes a write of `count` at `pos` may put down within the disk budget,
+// and the file's size to charge the growth.
+uint32_t FitBudget(int fd, uint32_t count, off_t pos, off_t& size) {
+  size = 0;
   const int64_t budget = S().budget;
   struct stat st;
   if (budget < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return count;
   size = st.st_size;
-  pos = ::lseek(fd, 0, SEEK_CUR);
-  if (pos < 0) return count;
   const int64_t room = static_cast<int64_t>(size) + budget - static_cast<int64_t>(pos);
   if (room <= 0) return 0;
   return room < count ? static_cast<uint32_t>(room) : count;
@@ -394,7 +431,7 @@ uint16_t Open(std::string_view name, uint8_t mode, FileHandle& handle) {
   if (const FaultHit f = TakeFault(FileOp::Open); f.error) return f.error;
   const uint8_t access = mode & 0x07;
   if (access > kOpenReadWrite) return doserr::InvalidAccess;
-  if (const int port = PrinterPortOf(name)) return AddHandle({true, -1, port, access}, handle);
+  if (const int port = PrinterPortOf(name)) return AddHandle(PortFile(port, access), handle);
   const int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
   return OpenHost(HostPath(name), flags, access, handle);
 }
@@ -403,7 +440,7 @@ uint16_t Create(std::string_view name, FileHandle& handle) {
   handle = kNoHandle;
   if (const FaultHit f = TakeFault(FileOp::Create); f.error) return f.error;
   if (const int port = PrinterPortOf(name))
-    return AddHandle({true, -1, port, kOpenReadWrite}, handle);
+    return AddHandle(PortFile(port, kOpenReadWrite), handle);
   return OpenHost(HostPath(name), O_RDWR | O_CREAT | O_TRUNC, kOpenReadWrite, handle);
 }
 
@@ -424,25 +461,52 @@ uint16_t Close(FileHandle handle) {
   return 0;
 }
 
+namespace {
+
+// Reads at `offset` through the file's cache (or straight from the host
+// without one); the file pointer ends behind the bytes read.
+uint16_t ReadHost(OpenFile& f, uint64_t offset, uint8_t* out, uint32_t count, uint32_t& got) {
+  const int err = f.cache ? f.cache->Read(f.fd, offset, out, count, got)
+                          : detail::ReadFully(f.fd, offset, out, count, got);
+  *f.pos = offset + got;
+  return err != 0 ? DosErrorFromErrno(err) : 0;
+}
+
+// Writes at `offset`: every byte goes to the host at once, and the cache
+// learns what arrived. A full disk (or the budget) makes the write short.
+uint16_t WriteHost(OpenFile& f, uint64_t offset, const uint8_t* p, uint32_t limit, uint32_t& written) {
+  off_t size = 0;
+  limit = FitBudget(f.fd, limit, static_cast<off_t>(offset), size);
+  uint16_t result = 0;
+  while (written < limit) {
+    const ssize_t n = ::pwrite(f.fd, p + written, std::min<uint32_t>(limit - written, 1u << 30),
+                               static_cast<off_t>(offset + written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk is a short write, not an error (as DOS reports it).
+      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) result = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    written += static_cast<uint32_t>(n);
+  }
+  if (f.cache) f.cache->Wrote(offset, p, written);
+  ChargeBudget(size, static_cast<off_t>(offset + written));
+  *f.pos = offset + written;
+  return result;
+}
+
+}  // namespace
+
 uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   Pump();
   if (const FaultHit f = TakeFault(FileOp::Read); f.error) return f.error;
-  const OpenFile* f = Lookup(handle);
+  OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenWrite) return doserr::AccessDenied;
   if (f->port != 0) return 0;
-  auto* p = static_cast<char*>(buffer);
-  while (got < count) {
-    const ssize_t n = ::read(f->fd, p + got, std::min<uint32_t>(count - got, 1u << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return 0;
+  return ReadHost(*f, *f->pos, static_cast<uint8_t*>(buffer), count, got);
 }
 
 uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
@@ -453,12 +517,13 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
   if (fault.error && !killAfter) return fault.error;
   uint32_t limit = count;
   if (fault.hit && fault.shortBytes >= 0) limit = std::min<uint32_t>(count, fault.shortBytes);
-  const OpenFile* f = Lookup(handle);
+  OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenRead) return doserr::AccessDenied;
-  const auto* p = static_cast<const char*>(buffer);
+  const auto* p = static_cast<const uint8_t*>(buffer);
   if (f->port != 0) {
-    if (const uint16_t e = PrinterWrite(f->port, std::string_view(p, limit))) return e;
+    if (const uint16_t e = PrinterWrite(f->port, std::string_view(reinterpret_cast<const char*>(p), limit)))
+      return e;
     written = limit;
     return 0;
   }
@@ -466,21 +531,7 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
     if (killAfter) ::_exit(kEndProcessExit);
     return 0;
   }
-  off_t size = 0, pos = 0;
-  limit = FitBudget(f->fd, limit, size, pos);
-  uint16_t result = 0;
-  while (written < limit) {
-    const ssize_t n = ::write(f->fd, p + written, std::min<uint32_t>(limit - written, 1u << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A full disk is a short write, not an error (as DOS reports it).
-      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) result = DosErrorFromErrno(errno);
-      break;
-    }
-    if (n == 0) break;
-    written += static_cast<uint32_t>(n);
-  }
-  ChargeBudget(size, pos + static_cast<off_t>(written));
+  const uint16_t result = WriteHost(*f, *f->pos, p, limit, written);
   if (killAfter) ::_exit(kEndProcessExit);
   return result;
 }
@@ -497,16 +548,38 @@ uint16_t WriteExact(FileHandle handle, const void* buffer, uint32_t count) {
   return written < count ? doserr::WriteFault : 0;
 }
 
+namespace {
+
+// The file's size as the host tells it; the cache drops its blocks when
+// someone else changed it.
+uint16_t HostSize(OpenFile& f, uint64_t& size) {
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<uint64_t>(st.st_size);
+  if (f.cache) f.cache->SizeSeen(size);
+  return 0;
+}
+
+}  // namespace
+
 uint16_t Seek(FileHandle handle, int64_t offset, SeekFrom from, uint32_t& position) {
   position = 0;
   if (const FaultHit f = TakeFault(FileOp::Seek); f.error) return f.error;
-  const OpenFile* f = Lookup(handle);
+  OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->port != 0) return 0;
-  const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-  const off_t r = ::lseek(f->fd, static_cast<off_t>(offset), whence);
-  if (r < 0) return DosErrorFromErrno(errno);
-  position = static_cast<uint32_t>(std::min<off_t>(r, std::numeric_limits<uint32_t>::max()));
+  int64_t base = 0;
+  if (from == SeekFrom::Current) {
+    base = static_cast<int64_t>(*f->pos);
+  } else if (from == SeekFrom::End) {
+    uint64_t size = 0;
+    if (const uint16_t e = HostSize(*f, size)) return e;
+    base = static_cast<int64_t>(size);
+  }
+  const int64_t to = base + offset;
+  if (to < 0) return DosErrorFromErrno(EINVAL);
+  *f->pos = static_cast<uint64_t>(to);
+  position = static_cast<uint32_t>(std::min<uint64_t>(*f->pos, std::numeric_limits<uint32_t>::max()));
   return 0;
 }
 
@@ -517,27 +590,35 @@ uint16_t Seek(FileHandle handle, uint32_t position) {
 
 uint16_t FileSize(FileHandle handle, uint32_t& size) {
   size = 0;
-  const OpenFile* f = Lookup(handle);
+  OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->port != 0) return 0;
-  struct stat st;
-  if (::fstat(f->fd, &st) != 0) return DosErrorFromErrno(errno);
-  size = static_cast<uint32_t>(std::min<off_t>(st.st_size, std::numeric_limits<uint32_t>::max()));
+  uint64_t bytes = 0;
+  if (const uint16_t e = HostSize(*f, bytes)) return e;
+  size = static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
   return 0;
 }
 
 uint16_t Truncate(FileHandle handle) {
   if (const FaultHit f = TakeFault(FileOp::Truncate); f.error) return f.error;
-  const OpenFile* f = Lookup(handle);
+  OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenRead) return doserr::AccessDenied;
   if (f->port != 0) return 0;
-  const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+  const off_t pos = static_cast<off_t>(*f->pos);
   struct stat st;
-  if (pos < 0 || ::fstat(f->fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (::fstat(f->fd, &st) != 0) return DosErrorFromErrno(errno);
   // Cutting beyond the end lengthens the file, which the budget must allow.
   if (S().budget >= 0 && pos > st.st_size && pos - st.st_size > S().budget) return doserr::DiskFull;
-  if (::ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
+  const int rc = ::ftruncate(f->fd, pos);
+  const int err = errno;
+  if (f->cache) {
+    if (rc == 0)
+      f->cache->Truncated(static_cast<uint64_t>(pos));
+    else
+      f->cache->Clear();  // what the host left is not known
+  }
+  if (rc != 0) return DosErrorFromErrno(err);
   ChargeBudget(st.st_size, pos);
   return 0;
 }

@@ -16,6 +16,17 @@
 // A file without write permission for its owner is DOS read-only: it cannot
 // be opened for writing, created over or deleted (5), even by root.
 // Tests can make chosen calls fail (InjectFault) and limit the disk.
+//
+// The file pointer is kept here and host files are read and written at it by
+// position, so a seek costs no system call. Reads go through a block cache
+// per open file (blockcache.h): aligned blocks are read from the host once
+// and then served from memory; a walk through a file reads ahead in runs of
+// blocks. Writes go to the host at once (write-through) and update the
+// cached blocks; cutting a file drops the blocks behind the cut. The cache is sized from the memory budget. The
+// program is the one writer of its open files (nothing here locks them);
+// another program's change of a file's size is noticed when a read reaches
+// the last block or the size is asked for, and drops the file's blocks.
+// Faults and the disk budget act on the calls themselves, cache or not.
 #pragma once
 
 #include <cstdint>
