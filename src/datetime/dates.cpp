@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/country.h"
 #include "core/errors.h"
@@ -46,14 +47,25 @@ int DateLayout::MonthAt() const {
 
 int DateLayout::YearAt() const { return order == Order::YearMonthDay ? 1 : 7; }
 
+std::size_t DateLayout::ArrangeInto(char* out, std::string_view month, std::string_view day,
+                                    std::string_view year) const {
+  std::string_view parts[3] = {day, month, year};
+  if (order == Order::MonthDayYear) parts[0] = month, parts[1] = day;
+  if (order == Order::YearMonthDay) parts[0] = year, parts[1] = month, parts[2] = day;
+  std::size_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out[n++] = separator;
+    if (!parts[i].empty()) std::memcpy(out + n, parts[i].data(), parts[i].size());
+    n += parts[i].size();
+  }
+  return n;
+}
+
 std::string DateLayout::Arrange(std::string_view month, std::string_view day,
                                 std::string_view year) const {
-  const std::string mm(month), dd(day), yy(year);
-  switch (order) {
-    case Order::MonthDayYear: return mm + separator + dd + separator + yy;
-    case Order::YearMonthDay: return yy + separator + mm + separator + dd;
-    default: return dd + separator + mm + separator + yy;
-  }
+  std::string out(month.size() + day.size() + year.size() + 2, ' ');
+  out.resize(ArrangeInto(out.data(), month, day, year));
+  return out;
 }
 
 std::string DateLayout::Picture() const {

@@ -40,6 +40,10 @@ struct DateLayout {
   int Width() const { return yearDigits + 6; }
   // The parts as given (any widths) joined in this order.
   std::string Arrange(std::string_view month, std::string_view day, std::string_view year) const;
+  // The same into `out` (room for the parts and two separators); returns
+  // the length. For the table engine's record conversion, which allocates nothing.
+  std::size_t ArrangeInto(char* out, std::string_view month, std::string_view day,
+                          std::string_view year) const;
   // "99/99/99", "9999.99.99", ...: the form's date picture.
   std::string Picture() const;
   // "  /  /  ", "    .  .  ", ...: the empty date.

@@ -2,6 +2,7 @@
 // values) and the operations that describe the fields.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,11 +100,8 @@ void AppendRecord(WorkArea& a) {
   fail(rc);
 }
 
-// The part of `s` from 1-based `index`, `count` long, clipped to the text.
-std::string Copy(const std::string& s, std::size_t index, std::size_t count) {
-  if (index < 1 || index > s.size()) return {};
-  return s.substr(index - 1, count);
-}
+// The conversions between the record buffer and the field record run for
+// every record read and written: they work in place and allocate nothing.
 
 std::string RightAligned(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
@@ -115,39 +113,87 @@ std::string FixedText(double value, int decimals) { return textui::FixedPoint(va
 // a point with digits (".50" too) and an exponent, as other programs write them.
 constexpr core::NumberSyntax kStoredNumber{true, true, true, 1.7e308};
 
-// Eight stored bytes YYYYMMDD rearranged into the date layout of DateFormat
-// and CenturyOn, whatever they hold (other programs store "1999 1 1" or
-// "       0"); only blanks, or zero bytes, give the empty date.
-std::string DateTextOf(const std::string& stored) {
-  if (stored.find_first_not_of(std::string(" \0", 2)) == std::string::npos) return datetime::BlankDate();
-  return datetime::ArrangeDate(stored.substr(4, 2), stored.substr(6, 2),
-                               datetime::CenturyOn ? stored.substr(0, 4) : stored.substr(2, 2));
+std::string_view WithoutLeadingBlanks(std::string_view s) {
+  const std::size_t start = s.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : s.substr(start);
 }
 
-// The date text of a field record element as eight stored bytes; a
-// two-digit year is taken in the current century.
-std::string StoredDateOf(const std::string& text) {
-  // An empty date of any layout: blanks and separators only.
-  if (text.find_first_not_of(" /-.") == std::string::npos) return std::string(8, ' ');
-  const datetime::DateLayout l = datetime::CurrentDateLayout();
-  const auto at = [](int pos) { return static_cast<std::size_t>(pos); };
-  std::string joined = Copy(text, at(l.YearAt()), at(l.yearDigits)) + Copy(text, at(l.MonthAt()), 2) +
-                       Copy(text, at(l.DayAt()), 2);
-  if (joined.size() == 6) joined = core::CurrentCentury() + joined;
-  joined.resize(8, ' ');
-  return joined;
+// The part of `s` from 1-based `index`, `count` long, clipped to the text.
+std::string_view Part(std::string_view s, int index, int count) {
+  if (index < 1 || static_cast<std::size_t>(index) > s.size()) return {};
+  return s.substr(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
 }
 
 // A text element: its length byte, then at most `capacity` characters.
-void PutElementText(uint8_t* element, const std::string& text, std::size_t capacity) {
+void PutElementText(uint8_t* element, std::string_view text, std::size_t capacity) {
   const std::size_t n = std::min(text.size(), capacity);
   element[0] = static_cast<uint8_t>(n);
   std::memcpy(element + 1, text.data(), n);
 }
 
+std::string_view ElementView(const uint8_t* element, std::size_t capacity) {
+  return {reinterpret_cast<const char*>(element + 1), std::min<std::size_t>(element[0], capacity)};
+}
+
 std::string ElementText(const uint8_t* element, std::size_t capacity) {
-  return std::string(reinterpret_cast<const char*>(element + 1),
-                     std::min<std::size_t>(element[0], capacity));
+  return std::string(ElementView(element, capacity));
+}
+
+// Eight stored bytes YYYYMMDD rearranged into the date layout of DateFormat
+// and CenturyOn, whatever they hold (other programs store "1999 1 1" or
+// "       0"); only blanks, or zero bytes, give the empty date.
+void PutDateElement(uint8_t* element, std::string_view stored) {
+  const datetime::DateLayout l = datetime::CurrentDateLayout();
+  char text[16];
+  std::size_t n = 0;
+  if (stored.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos)
+    n = l.ArrangeInto(text, "  ", "  ", std::string_view("    ", static_cast<std::size_t>(l.yearDigits)));
+  else
+    n = l.ArrangeInto(text, stored.substr(4, 2), stored.substr(6, 2),
+                      l.yearDigits == 4 ? stored.substr(0, 4) : stored.substr(2, 2));
+  PutElementText(element, std::string_view(text, n), 10);
+}
+
+// The date text of a field record element as eight stored bytes; a
+// two-digit year is taken in the current century.
+void PutStoredDate(uint8_t* out, std::string_view text) {
+  std::memset(out, ' ', 8);
+  // An empty date of any layout: blanks and separators only.
+  if (text.find_first_not_of(" /-.") == std::string_view::npos) return;
+  const datetime::DateLayout l = datetime::CurrentDateLayout();
+  const std::string_view year = Part(text, l.YearAt(), l.yearDigits);
+  const std::string_view month = Part(text, l.MonthAt(), 2);
+  const std::string_view day = Part(text, l.DayAt(), 2);
+  std::size_t n = 0;
+  const auto add = [&](std::string_view p) {
+    const std::size_t k = std::min(p.size(), 8 - n);
+    if (k > 0) std::memcpy(out + n, p.data(), k);
+    n += k;
+  };
+  if (year.size() + month.size() + day.size() == 6) add(core::CurrentCentury());
+  add(year);
+  add(month);
+  add(day);
+}
+
+// `digits` right-aligned in a field of `width` bytes; a longer text keeps
+// its first `width` characters, or becomes `width` stars with `starsWhenLonger`.
+void PutRightAligned(uint8_t* out, std::size_t width, std::string_view digits, bool starsWhenLonger) {
+  if (digits.size() > width) {
+    if (starsWhenLonger)
+      std::memset(out, '*', width);
+    else
+      std::memcpy(out, digits.data(), width);
+    return;
+  }
+  const std::size_t pad = width - digits.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits.data(), digits.size());
+}
+
+std::string_view IntegerText(int32_t value, char (&buf)[16]) {
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
 
 // Field number n valid for the current area; 220 otherwise.
@@ -304,16 +350,17 @@ void RecordToFields() {
   for (const FieldDesc& f : a->Fields) {
     const uint32_t size = ElementSize(f);
     if (pos + size > a->FieldBufferSize) break;
-    const std::string text(reinterpret_cast<const char*>(rb + f.Offset), f.Length);
+    const std::string_view text(reinterpret_cast<const char*>(rb + f.Offset), f.Length);
     uint8_t* e = fr + pos;
     switch (f.Type) {
       case 'C':
         PutElementText(e, text, f.Length);
         break;
       case 'D': {
-        std::string stored = text.substr(0, 8);
-        stored.resize(8, ' ');
-        PutElementText(e, DateTextOf(stored), 10);
+        char stored[8];
+        std::memset(stored, ' ', sizeof stored);
+        std::memcpy(stored, text.data(), std::min<std::size_t>(text.size(), sizeof stored));
+        PutDateElement(e, std::string_view(stored, sizeof stored));
         break;
       }
       case 'L':
@@ -322,7 +369,7 @@ void RecordToFields() {
       case 'N':
         if (f.Decimals > 0) {
           double v = 0;
-          if (!core::ParseDecimal(textui::LTrim(text), kStoredNumber, v)) v = 0;
+          if (!core::ParseDecimal(WithoutLeadingBlanks(text), kStoredNumber, v)) v = 0;
           const Real48 r(v);
           std::memcpy(e, r.bytes, 6);
           break;
@@ -330,7 +377,7 @@ void RecordToFields() {
         [[fallthrough]];
       case 'M': {
         int32_t v = 0;
-        if (!core::ParseInteger(textui::LTrim(text), kStoredNumber, v)) v = 0;
+        if (!core::ParseInteger(WithoutLeadingBlanks(text), kStoredNumber, v)) v = 0;
         const Int32LE i(v);
         std::memcpy(e, i.bytes, 4);
         break;
@@ -353,39 +400,50 @@ void FieldsToRecord() {
     const uint32_t size = ElementSize(f);
     if (pos + size > a->FieldBufferSize) break;
     const uint8_t* e = fr + pos;
-    std::string out;
+    uint8_t* out = rb + f.Offset;
+    char buf[16];
     switch (f.Type) {
-      case 'C': out = ElementText(e, f.Length); break;
-      case 'D':
-        out = StoredDateOf(ElementText(e, 10));
+      case 'C': {
+        const std::string_view text = ElementView(e, f.Length);
+        std::memcpy(out, text.data(), text.size());
+        std::memset(out + text.size(), ' ', f.Length - text.size());
         break;
-      case 'L': out.assign(1, e[0] != 0 ? 'T' : 'F'); break;
+      }
+      case 'D': {
+        uint8_t stored[8];
+        PutStoredDate(stored, ElementView(e, 10));
+        std::memset(out, ' ', f.Length);
+        std::memcpy(out, stored, std::min<std::size_t>(f.Length, sizeof stored));
+        break;
+      }
+      case 'L':
+        std::memset(out, ' ', f.Length);
+        if (f.Length > 0) out[0] = e[0] != 0 ? 'T' : 'F';
+        break;
       case 'M': {
         Int32LE i;
         std::memcpy(i.bytes, e, 4);
-        // A negative number is no block: stored as it is, as before.
-        out = i.Get() >= 0 ? MemoFieldText(static_cast<uint32_t>(i.Get()), f.Length)
-                           : RightAligned(std::to_string(i.Get()), f.Length);
-        out = out.substr(0, f.Length);
+        // Block 0 is no memo, stored as blanks; a negative number as it is.
+        if (i.Get() == 0)
+          std::memset(out, ' ', f.Length);
+        else
+          PutRightAligned(out, f.Length, IntegerText(i.Get(), buf), false);
         break;
       }
       case 'N': {
         if (f.Decimals > 0) {
           Real48 r;
           std::memcpy(r.bytes, e, 6);
-          out = RightAligned(FixedText(r.Get(), f.Decimals), f.Length);
+          PutRightAligned(out, f.Length, FixedText(r.Get(), f.Decimals), true);
         } else {
           Int32LE i;
           std::memcpy(i.bytes, e, 4);
-          out = RightAligned(std::to_string(i.Get()), f.Length);
+          PutRightAligned(out, f.Length, IntegerText(i.Get(), buf), true);
         }
-        if (out.size() > f.Length) out.assign(f.Length, '*');
         break;
       }
-      default: out.assign(f.Length, ' '); break;
+      default: std::memset(out, ' ', f.Length); break;
     }
-    out.resize(f.Length, ' ');
-    std::memcpy(rb + f.Offset, out.data(), f.Length);
     pos += size;
   }
 }
@@ -402,7 +460,10 @@ void ClearRecord() {
     if (pos + size > a->FieldBufferSize) break;
     uint8_t* e = fr + pos;
     switch (f.Type) {
-      case 'C': PutElementText(e, std::string(f.Length, ' '), f.Length); break;
+      case 'C':
+        e[0] = f.Length;
+        std::memset(e + 1, ' ', f.Length);
+        break;
       case 'D': PutElementText(e, datetime::BlankDate(), 10); break;
       case 'L': e[0] = 0; break;
       case 'N':
