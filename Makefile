@@ -1,9 +1,12 @@
-# Two commands for users: `make run` and `make test`. `make build` builds the release only.
+# Two commands for users: `make run` and `make test`. `make build` builds the release only;
+# `make install` and `make uninstall` (PREFIX, DESTDIR) and `make deb` (a Debian package).
 BUILD      := build
 TESTBUILD  := build-test
 GENERATOR  := Ninja
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all build run test deps clean
+.PHONY: all build run test deps clean install uninstall deb
 
 all: build
 
@@ -26,6 +29,16 @@ $(TESTBUILD)/build.ninja: | deps
 test: $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD)
 	cd $(TESTBUILD) && ctest --output-on-failure --no-tests=error -j$$(nproc)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD)

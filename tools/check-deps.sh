@@ -15,16 +15,20 @@ if [ -n "$need" ]; then
   $SUDO apt-get update -q && $SUDO apt-get install -y -q $need
 fi
 
-# Independent dBASE readers for the tests that check our files; the tests
-# that use one are skipped when it cannot be installed.
+# Installs an optional package; the checks that need it are skipped without it.
+optional() {
+  echo "Installing: $1"
+  ($SUDO apt-get install -y -q "$1" || ($SUDO apt-get update -q && $SUDO apt-get install -y -q "$1")) ||
+    echo "$1 not installed: the checks with it are skipped"
+}
+
+# Independent dBASE readers for the tests that check our files.
 for pair in dbfread:python3-dbfread dbf:python3-dbf; do
-  module=${pair%%:*}
-  package=${pair#*:}
-  if ! /usr/bin/python3 -c "import $module" >/dev/null 2>&1; then
-    echo "Installing: $package"
-    ($SUDO apt-get install -y -q "$package" || \
-     ($SUDO apt-get update -q && $SUDO apt-get install -y -q "$package")) || \
-     echo "$package not installed: the checks with it are skipped"
-  fi
+  /usr/bin/python3 -c "import ${pair%%:*}" >/dev/null 2>&1 || optional "${pair#*:}"
+done
+# Tools of single checks: the manual page's markup, the Debian package's
+# dependencies, the Perl XBase reader and writer, GNU screen.
+for pair in groff:groff-base dpkg-shlibdeps:dpkg-dev dbf_dump:libdbd-xbase-perl screen:screen; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || optional "${pair#*:}"
 done
 exit 0

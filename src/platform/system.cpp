@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/backend_impl.h"
@@ -82,7 +83,8 @@ uint32_t MemAvail() { return MaxAvail(); }
 void SetMemoryBudget(int64_t bytes) { S().memoryBudget = bytes < 0 ? kDefaultMemory : bytes; }
 
 void SetProgramPath(std::string_view argv0) {
-  std::string path(argv0);
+  S().programDir.clear();
+  const std::string path(argv0);
   if (path.find('/') == std::string::npos) return;  // found on PATH: /proc/self/exe tells
   char buf[PATH_MAX];
   if (::realpath(path.c_str(), buf) != nullptr) S().programDir = DirectoryOf(buf);
@@ -90,13 +92,13 @@ void SetProgramPath(std::string_view argv0) {
 
 std::string FindDataFile(std::string_view name) {
   if (Exists(name)) return std::string(name);
-  std::string dir;
+  std::vector<std::string> folders = {ProgramDir() + "/data", ProgramDir() + "/../share/qxmodell"};
   if (const char* env = std::getenv("QXMODELL_DATA"); env != nullptr && *env != '\0')
-    dir = env;
-  else
-    dir = ProgramDir() + "/data";
-  const std::string candidate = Utf8ToCp437(dir) + "/" + std::string(name);
-  if (Exists(candidate)) return candidate;
+    folders.emplace_back(env);
+  for (const std::string& folder : folders) {
+    const std::string candidate = Utf8ToCp437(folder) + "/" + std::string(name);
+    if (Exists(candidate)) return candidate;
+  }
   return std::string(name);
 }
 

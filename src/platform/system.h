@@ -23,10 +23,13 @@ uint32_t MemAvail();
 void SetMemoryBudget(int64_t bytes);  // negative: back to the default
 
 // Where a shipped data file is found: the current directory first, then the
-// data folder (QXMODELL_DATA, else the folder "data" next to the program).
-// Returns the name to open, or the name unchanged when it is nowhere.
+// program's own data folder ("data" next to the program in the build tree,
+// "../share/qxmodell" from the program's folder once installed), then the
+// folder that QXMODELL_DATA names. Returns the name to open, or the name
+// unchanged when it is nowhere.
 std::string FindDataFile(std::string_view name);
-// Remembered at start for FindDataFile: argv[0] of the program.
+// Remembered at start for FindDataFile: argv[0] of the program (without a
+// "/" the program came from PATH, and /proc/self/exe tells where it is).
 void SetProgramPath(std::string_view argv0);
 
 // Restores the terminal, ends open printer jobs, prints the farewell text

@@ -13,62 +13,16 @@
 
 #include "platform/cp437.h"
 #include "testsupport.h"
+#include "tmux.h"
 
 namespace {
 
 using qxtest::RunCommand;
 
-class TmuxSession {
- public:
-  // Starts `shellCommand` in a new 80 x 25 tmux server of its own.
-  explicit TmuxSession(const std::string& shellCommand)
-      : socket_("qxtest" + std::to_string(::getpid()) + "-" + std::to_string(++sessions_)) {
-    RunCommand(Tmux() + " new-session -d -x 80 -y 25 \"" + shellCommand + "\" 2>&1");
-  }
-  ~TmuxSession() { RunCommand(Tmux() + " kill-server 2>/dev/null"); }
-
-  std::string Pane() { return RunCommand(Tmux() + " capture-pane -p 2>/dev/null"); }
-  void Keys(const std::string& keys) { RunCommand(Tmux() + " send-keys " + keys); }
-  // A tmux format of the pane, such as "#{cursor_flag}".
-  std::string Display(const std::string& format) {
-    std::string out = RunCommand(Tmux() + " display -p '" + format + "' 2>/dev/null");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  void Resize(int columns, int rows) {
-    RunCommand(Tmux() + " resize-window -x " + std::to_string(columns) + " -y " +
-               std::to_string(rows));
-  }
-  // From now on, everything the program sends to the terminal goes to `file`.
-  void RecordOutput(const std::string& file) {
-    RunCommand(Tmux() + " pipe-pane -o 'cat > " + file + "'");
-  }
-
-  // Polls the pane until it shows `text`; false after a few seconds.
-  bool WaitFor(const std::string& text) {
-    return Poll([&] { return Pane().find(text) != std::string::npos; });
-  }
-  // Polls the format until it reads `value`.
-  bool WaitForDisplay(const std::string& format, const std::string& value) {
-    return Poll([&] { return Display(format) == value; });
-  }
-
- private:
-  template <typename Condition>
-  static bool Poll(Condition done) {
-    for (int i = 0; i < 100; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-  static inline int sessions_ = 0;
-  std::string socket_;
-};
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+using e2etest::HaveTmux;
+using e2etest::Lines;
+using e2etest::TmuxSession;
+using e2etest::ToTheMenuBar;
 
 std::string Program() { return qxtest::ProgramPath(); }
 
@@ -87,29 +41,11 @@ class TerminalTest : public qxtest::TempDirTest {
 const std::string kCursor = "#{cursor_flag} #{cursor_x} #{cursor_y}";
 const std::string kInModelNumber = "1 17 3";  // visible, column 18 of row 4
 
-// Goes past the information screen to the menu bar of the record screen.
-bool ToTheMenuBar(TmuxSession& tmux) {
-  if (!tmux.WaitFor("Weiter mit einer Taste")) return false;
-  tmux.Keys("Enter");
-  return tmux.WaitFor("Suchen");
-}
-
 // The code points of a UTF-8 text: one per terminal cell here.
 std::u32string CodePoints(const std::string& utf8) {
   std::u32string out;
   for (std::size_t i = 0; i < utf8.size();) out += plat::DecodeUtf8(utf8, i);
   return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
 }
 
 TEST_F(TerminalTest, KeyTestReportsKeysAndRestoresTheTerminal) {

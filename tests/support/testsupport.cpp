@@ -112,6 +112,7 @@ void SetTestEnvironment() {
 
 void ResetProgramState() {
   SetTestEnvironment();
+  plat::SetProgramPath("");
   plat::SetMonochrome(false);
   plat::StartHeadless();
   FixClock();
