@@ -18,6 +18,13 @@ bool Indexed();
 // With `bytes` (the record as the caller has just read it from the file)
 // the record buffer is filled from them instead of reading the file again.
 bool ReadAt(WorkArea& area, int32_t recNo, const uint8_t* bytes = nullptr);
+// Reads records first .. first + count - 1 (all within the table) into `out`
+// at once; returns how many arrived whole. A failure, or a file shorter than
+// that (213), is raised as GetDbfRecord raises it.
+int32_t ReadRecords(WorkArea& area, int32_t first, int32_t count, uint8_t* out);
+// Writes `count` records from `bytes` over records first .. first + count - 1
+// in one write, as PutDbfRecord rewrites one; false (raised) on a failure.
+bool RewriteRecords(WorkArea& area, int32_t first, int32_t count, const uint8_t* bytes);
 // GetDbfRecord with the record's bytes in hand: the same steps, no file access.
 void TakeRecord(WorkArea& area, int32_t recNo, const uint8_t* bytes);
 // GO(recNo), the record's bytes given as for ReadAt.

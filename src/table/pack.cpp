@@ -10,7 +10,10 @@
 // cut, and cleared when the pack is complete; a table opened with a note in
 // its header has its pack completed first (OpenDbf). The file never grows,
 // so a pack also works on a full disk.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/bytes.h"
 #include "core/errors.h"
@@ -76,36 +79,104 @@ bool AbandonAsked(bool moved) {
   return core::WaitKeyDroppingScan() == 27 && !moved && UserAbandons();
 }
 
-// Moves the live records from `state.source` on down to `state.target` on.
-// `state` ends past the last record. False when a read, write or note write
-// failed (raised) or, with `offerAbandon`, the user abandoned before a move.
-bool MoveRecords(WorkArea& a, PackNote& state, bool offerAbandon, bool& abandoned,
-                 bool& moved) {
+// Records move in blocks of about this many bytes: one read and one write
+// each, where a record at a time cost a read and a write per record.
+constexpr uint32_t kMoveBytes = 64 * 1024;
+
+// The live records read but not yet written, and where they go.
+class PendingMoves {
+ public:
+  explicit PendingMoves(const WorkArea& a)
+      : length_(a.RecordLength), capacity_(std::max<uint32_t>(1, kMoveBytes / a.RecordLength)),
+        bytes_(static_cast<std::size_t>(capacity_) * length_) {}
+
+  bool Empty() const { return count_ == 0; }
+  bool Full() const { return count_ == capacity_; }
+  int32_t Count() const { return static_cast<int32_t>(count_); }
+  int32_t FirstSource() const { return firstSource_; }
+  const uint8_t* Bytes() const { return bytes_.data(); }
+
+  void Add(int32_t source, const uint8_t* record) {
+    if (count_ == 0) firstSource_ = source;
+    std::memcpy(bytes_.data() + static_cast<std::size_t>(count_) * length_, record, length_);
+    ++count_;
+  }
+  void Clear() { count_ = 0; }
+
+ private:
+  uint32_t length_, capacity_;
+  std::vector<uint8_t> bytes_;
+  uint32_t count_ = 0;
+  int32_t firstSource_ = 0;
+};
+
+// Moves the live records from `state.source` on down to `state.target` on,
+// a block at a time. `state` ends past the last record. False when a read,
+// write or note write failed (raised) or, with `offerAbandon`, the user
+// abandoned before a move.
+//
+// A block goes to `state.target` only below the noted source. When it would
+// reach it, a new note comes first: the target, and the source of the
+// block's first record. Nothing at or after the target was written yet, so
+// the records from that source on are untouched originals, and every live
+// record before it is in place below the target. The most a block can then
+// hold is the number of deleted records passed (source - target).
+bool MoveRecords(WorkArea& a, PackNote& state, bool offerAbandon, bool& abandoned, bool& moved) {
   PackNote noted = state;
   bool noteWritten = false;
-  for (; state.source <= a.RecordCount; ++state.source) {
-    if (offerAbandon && AbandonAsked(moved)) {
-      abandoned = true;
-      return false;
-    }
-    core::ErrorNr = 0;
-    GetDbfRecord(a, state.source);
-    if (core::ErrorNr != 0) return false;
-    if (a.RecordBuffer[0] == kDeletedFlag) continue;
-    if (CanHoldNote(a) && (!noteWritten || state.target >= noted.source)) {
-      noted = state;
+  PendingMoves pending(a);
+  const auto flush = [&]() {
+    if (pending.Empty()) return true;
+    if (CanHoldNote(a) && (!noteWritten || state.target + pending.Count() > noted.source)) {
+      noted = {state.target, pending.FirstSource()};
       if (const uint16_t rc = WriteNote(a, noted)) {
         RaisePackError(a, rc);
         return false;
       }
       noteWritten = true;
     }
-    PutDbfRecord(a, state.target);
-    if (core::ErrorNr != 0) return false;
-    moved = true;
-    ++state.target;
+    if (!detail::RewriteRecords(a, state.target, pending.Count(), pending.Bytes())) return false;
+    state.target += pending.Count();
+    pending.Clear();
+    return true;
+  };
+  // Room for another record in the block without breaking the rule above.
+  const auto roomFor = [&](int32_t next) {
+    if (!CanHoldNote(a)) return true;
+    const int32_t first = pending.Empty() ? next : pending.FirstSource();
+    const int32_t room = std::max(noteWritten ? noted.source - state.target : 0, first - state.target);
+    return pending.Count() < room;
+  };
+  std::vector<uint8_t> block(kMoveBytes + a.RecordLength);
+  const int32_t perRead = static_cast<int32_t>(block.size() / a.RecordLength);
+  while (state.source <= a.RecordCount) {
+    core::ErrorNr = 0;
+    const int32_t wanted = std::min(perRead, a.RecordCount - state.source + 1);
+    const int32_t got = detail::ReadRecords(a, state.source, wanted, block.data());
+    const bool readFailed = got < wanted;
+    for (int32_t i = 0; i < got; ++i, ++state.source) {
+      if (offerAbandon && AbandonAsked(moved)) {
+        abandoned = true;
+        return false;
+      }
+      const uint8_t* record = block.data() + static_cast<std::size_t>(i) * a.RecordLength;
+      detail::TakeRecord(a, state.source, record);
+      if (record[0] == kDeletedFlag) continue;
+      if (pending.Full() || !roomFor(state.source)) {
+        if (!flush()) return false;
+      }
+      pending.Add(state.source, record);
+      moved = true;  // on its way: from here on Esc no longer abandons the pack
+    }
+    if (readFailed) {
+      // What was read whole still moves; the error stands.
+      const core::Restore<uint16_t> error(core::ErrorNr);
+      const core::Restore<std::string> text(core::ErrorText);
+      flush();
+      return false;
+    }
   }
-  return true;
+  return flush();
 }
 
 // Notes that every move is made, cuts the file behind the kept records and

@@ -289,6 +289,31 @@ void GetDbfRecord(WorkArea& a, int32_t recNo) {
   if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
 }
 
+int32_t detail::ReadRecords(WorkArea& a, int32_t first, int32_t count, uint8_t* out) {
+  uint32_t got = 0;
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, first));
+  if (rc == 0) rc = plat::Read(a.DbfFile, out, static_cast<uint32_t>(count) * a.RecordLength, got);
+  const auto whole = static_cast<int32_t>(got / a.RecordLength);
+  // Fewer bytes than the records: the file is shorter than when it was opened.
+  if (rc == 0 && whole < count) rc = 213;
+  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
+  return rc != 0 && rc != 213 ? 0 : whole;
+}
+
+bool detail::RewriteRecords(WorkArea& a, int32_t first, int32_t count, const uint8_t* bytes) {
+  for (int32_t i = 0; i < count; ++i) ActivityStep();
+  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, first));
+  if (rc == 0) rc = plat::WriteExact(a.DbfFile, bytes, static_cast<uint32_t>(count) * a.RecordLength);
+  if (a.UpdateState != UpdateStateCode::Appended) a.UpdateState = UpdateStateCode::Changed;
+  if (rc == 0 && FlushAfterWrite) {
+    core::ErrorNr = 0;
+    FlushFile(a.DbfFile);
+    rc = core::ErrorNr;
+  }
+  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
+  return rc == 0;
+}
+
 void PutDbfRecord(WorkArea& a, int32_t recNo) {
   if (recNo < 1) {
     // Record 0 and below would land in the header.
@@ -297,16 +322,7 @@ void PutDbfRecord(WorkArea& a, int32_t recNo) {
     return;
   }
   if (recNo > a.RecordCount) return AppendRecord(a);
-  ActivityStep();
-  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
-  if (rc == 0) rc = plat::WriteExact(a.DbfFile, a.RecordBuffer, a.RecordLength);
-  if (a.UpdateState != UpdateStateCode::Appended) a.UpdateState = UpdateStateCode::Changed;
-  if (rc == 0 && FlushAfterWrite) {
-    core::ErrorNr = 0;
-    FlushFile(a.DbfFile);
-    rc = core::ErrorNr;
-  }
-  if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + " [Replace/Append/PutDbfRecord]");
+  detail::RewriteRecords(a, recNo, 1, a.RecordBuffer);
 }
 
 void PutDeletedFlag(WorkArea& a, int32_t recNo) {

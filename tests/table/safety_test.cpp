@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,31 @@ TEST_F(SafetyTest, PackShouldNeverDoubleOrLoseARecordWhenKilledAtAnyCall) {
       if (r.exitCode != plat::kEndProcessExit) break;  // the pack ran to its end
     }
   }
+}
+
+TEST_F(SafetyTest, PackInBlocksShouldNeverDoubleOrLoseARecordWhenKilledInsideAnyWrite) {
+  // Records move many at a time, each block bounded by the gap behind it:
+  // blocks of two, then of forty-two and forty-three, each after its note.
+  std::vector<int> deleted = {2, 3, 300};
+  for (int r = 101; r <= 140; ++r) deleted.push_back(r);
+  std::vector<std::string> expected;
+  for (int r = 1; r <= 400; ++r)
+    if (std::find(deleted.begin(), deleted.end(), r) == deleted.end()) expected.push_back("R" + std::to_string(r));
+  for (const int32_t shortBytes : {-1, 15}) {
+    for (int nth = 1; nth <= 400; ++nth) {
+      const std::string trace = "killed at write " + std::to_string(nth) + " after " + std::to_string(shortBytes) + " bytes";
+      WriteLetters("A.DBF", 400, deleted);
+      const qxtest::RunResult r = qxtest::RunInChild(nullptr, [&] {
+        core::HaltOnError = false;
+        table::USE("A", nullptr, 0);
+        plat::InjectFault(plat::FileOp::Write, nth, plat::kEndProcess, shortBytes);
+        table::Pack();
+      });
+      ASSERT_EQ(Live(EngineView("A")), expected) << trace;
+      if (r.exitCode != plat::kEndProcessExit) break;  // the pack ran to its end
+    }
+  }
+  ExpectReaderSees("A.DBF", expected, "after the last kill");
 }
 
 TEST_F(SafetyTest, PackShouldSurviveKillsAtRandomMoments) {
