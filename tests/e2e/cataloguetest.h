@@ -92,6 +92,7 @@ class CatalogueTest : public qxtest::TempDirTest {
       r.HERSTELLER = Cp(m.maker);
       r.KATNR = Cp(m.catalogue);
       if (!m.remarks.empty()) {
+        if (!memo::LinesReady()) memo::AllocateLines();
         memo::ClearLines();
         memo::StoreLine(Cp(m.remarks), 1);
         memo::LineCount = 1;
