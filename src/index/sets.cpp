@@ -55,7 +55,9 @@ std::string SetIndexLabel(std::string_view name, int order) {
   return " [SET_INDEX_TO(<>," + std::string(name) + "," + std::to_string(order) + ")]";
 }
 
-// A movement hook: an error leaves the controlling index where it was.
+// A movement hook: an error leaves the controlling index where it was, but
+// at its end when the move had already taken the table past its last record
+// (so that dEOF tells the truth about the table).
 template <class F>
 void Moving(F&& move) {
   IndexDescriptor* d = SlotDescriptor(1);
@@ -65,7 +67,7 @@ void Moving(F&& move) {
   d->Buffer = before;
   d->CurrentNode = &d->Buffer;
   d->AtBof = atBof;
-  d->AtEof = atEof;
+  d->AtEof = atEof || table::TableRecNo() > table::TableRecCount();
 }
 
 int32_t MovingTo(int32_t (*step)()) {

@@ -256,7 +256,10 @@ bool CompletePack(WorkArea& a) {
   PackNote state;
   state.target = static_cast<int32_t>(core::GetU32(a.Header + dbf3::kPackNoteAt + 4));
   state.source = static_cast<int32_t>(core::GetU32(a.Header + dbf3::kPackNoteAt + 8));
-  if (state.target < 1 || state.source < state.target) {
+  // The target never passes the records the file holds (after the cut it is
+  // the one past them); a note that says otherwise is damage, and following
+  // it would stretch the file to the target.
+  if (state.target < 1 || state.source < state.target || state.target > a.RecordCount + 1) {
     core::RaiseError(210, core::TrimRight(a.FileName) + " ist keine dBASE Datei.");
     return false;
   }

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Runs every fuzz target of the fuzz build for a while, at most JOBS at once,
+# each with its seed corpus and regression inputs; the corpus it grows, its
+# log and any finding stay in BUILD/fuzz/work/<name>/. Prints one line per
+# target: executions, coverage, findings. Usage: run.sh BUILD SECONDS JOBS [names...]
+set -u
+build=$(cd "$1" && pwd) seconds=$2 jobs=$3
+shift 3
+src=$(cd "$(dirname "$0")" && pwd)
+names=${*:-$(ls "$build/fuzz" | sed -n 's/^fuzz_//p')}
+
+run_one() {
+  name=$1
+  work=$build/fuzz/work/$name
+  mkdir -p "$work/corpus" "$work/findings"
+  seeds=""
+  for d in "$src/corpus/$name" "$src/regressions/$name"; do [ -d "$d" ] && seeds="$seeds $d"; done
+  # shellcheck disable=SC2086
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" \
+    "$work/corpus" $seeds >"$work/log" 2>&1
+  echo $? >"$work/status"
+}
+
+for name in $names; do
+  while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_one "$name" &
+done
+wait
+
+status=0
+printf '%-10s %14s %8s %8s  %s\n' target executions cov ft findings
+for name in $names; do
+  work=$build/fuzz/work/$name
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$work/log" | tail -1 | cut -d' ' -f2)
+  found=$(ls "$work/findings" | wc -l)
+  [ "$found" -eq 0 ] && [ "$(cat "$work/status")" = 0 ] || status=1
+  printf '%-10s %14s %8s %8s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
+done
+exit $status
