@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "platform/system.h"
 
 namespace fuzzing {
@@ -147,6 +148,14 @@ void Patch(std::string& file, std::string_view input) {
   for (std::size_t k = 0; k + 3 <= input.size(); k += 3) {
     const std::size_t at = core::GetU16(input.data() + k) % file.size();
     file[at] = input[k + 2];
+  }
+}
+
+void TypeThenClose(std::string_view keys, std::string_view closing) {
+  plat::headless::Type(keys);
+  for (int k = 0; k < 4; ++k) {
+    plat::headless::Then([] {});
+    plat::headless::Type(closing);
   }
 }
 

@@ -50,6 +50,11 @@ std::string EmptyMemoFile();
 // a target start from a sound file the program wrote and damage it a little.
 void Patch(std::string& file, std::string_view input);
 
+// Queues `keys`, then `closing` a few times, each behind a pause that a
+// program emptying the keyboard (after a notice) does not read past: the
+// closing keys still arrive however the typed keys left the program.
+void TypeThenClose(std::string_view keys, std::string_view closing);
+
 // Ends the run with a report of the rule that did not hold.
 [[noreturn]] void Fail(const char* rule, const char* file, int line);
 

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK(a != nullptr);
   const std::string opened = fuzzing::ReadFile("T.DBF");
-  FUZZ_CHECK(a->RecordCount >= 0 && a->NumFields >= 1 && a->RecordLength >= 1);
+  // A header may list no field at all: such a table opens with empty records.
+  FUZZ_CHECK(a->RecordCount >= 0 && a->RecordLength >= 1);
   FUZZ_CHECK(static_cast<uint64_t>(a->HeaderLength) +
                  static_cast<uint64_t>(a->RecordCount) * a->RecordLength <= opened.size());
 
