@@ -3,6 +3,7 @@
 // the inputs that once found a fault, with the normal compiler and the
 // sanitizers of the test build. A broken rule or a sanitizer report ends it
 // with a failure; otherwise it prints how many inputs passed.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

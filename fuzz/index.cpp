@@ -1,9 +1,10 @@
 // Index files: opening, FIND and the walks through the index order, and the
 // key changes of Replace and Append over what was opened. The first input
 // byte chooses: the rest is the whole index file, or patches (fuzzing::Patch)
-// to a sound index that Index_On builds first (with the options of bits 1
-// and 2). A walk visits each node at most once, FIND lands on a record that
-// carries the text or past the end, and nothing loops.
+// to a sound index that Index_On built (with the options of bits 1 and 2).
+// A walk visits each node at most once, FIND lands on a record that carries
+// the text or past the end, and nothing loops.
+#include <map>
 #include <string>
 
 #include "core/errors.h"
@@ -58,6 +59,20 @@ void Find(std::string_view text) {
   FUZZ_CHECK(table::RecNo() >= 1 && table::RecNo() <= table::RecCount());
 }
 
+// The index that Index_On writes for the table (DESCENDING with bit 2,
+// SOUNDEX with bit 4), made once per kind: the build is always the same.
+std::string SoundIndex(int options) {
+  static std::map<int, std::string> made;
+  auto it = made.find(options);
+  if (it != made.end()) return it->second;
+  std::string command = "T.IND";
+  if (options & 2) command += " DESCENDING";
+  if (options & 4) command += " SOUNDEX";
+  idx::Index_On(command, NameKey);
+  FUZZ_CHECK(core::ErrorNr == 0);
+  return made[options] = fuzzing::ReadFile("T.IND");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -68,12 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(core::ErrorNr == 0);
   const std::string_view rest = fuzzing::Bytes(data + 1, size - 1);
   if (data[0] & 1) {
-    std::string options = "T.IND";
-    if (data[0] & 2) options += " DESCENDING";
-    if (data[0] & 4) options += " SOUNDEX";
-    idx::Index_On(options, NameKey);
-    FUZZ_CHECK(core::ErrorNr == 0);
-    std::string file = fuzzing::ReadFile("T.IND");
+    std::string file = SoundIndex(data[0] & 6);
     fuzzing::Patch(file, rest);
     fuzzing::WriteFile("T.IND", file);
   } else {

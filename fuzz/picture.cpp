@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (data[0] & 0x20) textui::EnableEscape();
 
   Guarded variable;
-  std::memset(&variable, 0, sizeof variable);
   std::memset(variable.guard, 0xA5, sizeof variable.guard);
   variable.value = "12.05.1999";
   forms::SayGetSized(2, 3, "Feld: ", &variable.value, type, width, decimals, 255);

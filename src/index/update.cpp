@@ -131,7 +131,10 @@ void ChangeEachIndex(F&& change) {
     try {
       change(slot, *d);
     } catch (const Abandon&) {
-      d->Broken = true;
+      // This index and every one after it miss the change: all of them must
+      // say so in their headers, or the next open would take a stale index.
+      for (int rest = slot; rest <= kSlots; ++rest)
+        if (IndexDescriptor* r = SlotDescriptor(rest)) r->Broken = true;
       throw;
     }
   }

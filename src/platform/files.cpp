@@ -514,9 +514,11 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
   Pump();
   const FaultHit fault = TakeFault(FileOp::Write);
   const bool killAfter = fault.error == kEndProcess;
-  if (fault.error && !killAfter) return fault.error;
+  if (fault.error == kDiskFull) S().budget = 0;
+  if (fault.error && !killAfter && fault.error != kDiskFull) return fault.error;
   uint32_t limit = count;
   if (fault.hit && fault.shortBytes >= 0) limit = std::min<uint32_t>(count, fault.shortBytes);
+  if (fault.hit && fault.shortBytes == kHalfWrite) limit = count / 2;
   OpenFile* f = Lookup(handle);
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenRead) return doserr::AccessDenied;

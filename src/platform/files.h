@@ -157,8 +157,14 @@ enum class FileOp { Open, Create, Read, Write, Seek, Commit, Close, Delete, Rena
 // With error kEndProcess the process ends at that call as a kill would end
 // it, with exit code kEndProcessExit (a Write first puts down shortBytes
 // bytes when shortBytes >= 0).
+// With error kDiskFull (for Write) the disk is full from that call on: that
+// write and every later one that would grow a file come back short, as
+// SetDiskBudget(0) makes them; writes inside a file still succeed.
 inline constexpr uint16_t kEndProcess = 0xFFFF;
+inline constexpr uint16_t kDiskFull = 0xFFFE;
 inline constexpr int kEndProcessExit = 137;
+// A shortBytes of kHalfWrite writes half the bytes asked for (rounded down).
+inline constexpr int32_t kHalfWrite = -2;
 void InjectFault(FileOp op, int nth, uint16_t error, int32_t shortBytes = -1);
 void ClearFaults();
 // Calls of `op` since the program started (tests count reads with it).

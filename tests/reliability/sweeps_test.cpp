@@ -1,0 +1,214 @@
+// Fault sweeps over every writer: each operation runs once to count its
+// writes and then once with each write failing in each way (refused, half
+// written, disk full from there on). Afterwards the files are opened afresh:
+// every record and memo text is there once, as before the operation or as
+// after it (a pack: packed or not), a failure was reported, a success left
+// exactly the new state, and the indexes are right or refused and rebuilt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/config.h"
+#include "app/model.h"
+#include "core/errors.h"
+#include "faultsweep.h"
+#include "platform/headless.h"
+#include "platform/system.h"
+#include "report/report.h"
+#include "table/table.h"
+#include "testsupport.h"
+#include "world.h"
+
+namespace {
+
+using namespace reliability;
+using qxtest::WriteFault;
+
+class SweepTest : public qxtest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    core::HaltOnError = false;
+  }
+};
+
+// Four models, the third marked deleted, every one with a text.
+State StartState() {
+  State s;
+  for (int n = 1; n <= 4; ++n) Apply(s, {Op::Append, 0, n});
+  s[2].deleted = true;
+  return s;
+}
+
+// The world's files for the start state, built once by the engine.
+const Files& StartFiles() {
+  static const Files files = [] {
+    Build(StartState());
+    EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    return SaveFiles();
+  }();
+  return files;
+}
+
+// One test per step, so that CTest runs them side by side.
+class StepSweepTest : public SweepTest, public testing::WithParamInterface<Step> {};
+
+TEST_P(StepSweepTest, EveryWriteMayFail) {
+  const Step step = GetParam();
+  const State before = StartState();
+  State after = before;
+  Apply(after, step);
+  const int writes = qxtest::SweepWrites({
+      [] { RestoreFiles(StartFiles()); },
+      [&] {
+        Open();
+        ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+        Perform(step);
+        // The program goes on and closes its files at its end (where a
+        // failed index header ends it with a run-time error).
+        const uint16_t error = core::ErrorNr;
+        table::CloseDatabases();
+        if (core::ErrorNr == 0) core::ErrorNr = error;
+      },
+      [&](const WriteFault& f) {
+        const Reading r = Read();
+        ASSERT_TRUE(r.opened) << r.problem;
+        EXPECT_EQ(r.problem, "");
+        if (!f.Failed()) {
+          EXPECT_EQ(r.state, after) << Show(r.state);
+        } else if (step.op == Op::Pack) {
+          EXPECT_TRUE(PackedOrNot(before, r.state)) << Show(r.state);
+        } else {
+          EXPECT_TRUE(r.state == before || r.state == after) << Show(r.state);
+        }
+        EXPECT_EQ(CheckWithReader(r.state), "");
+      },
+      true,
+  });
+  EXPECT_GT(writes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StepSweepTest,
+                         testing::Values(Step{Op::Append, 0, 50}, Step{Op::Replace, 2, 51},
+                                         Step{Op::EditText, 4, 52}, Step{Op::Delete, 1, 0},
+                                         Step{Op::Recall, 3, 0}, Step{Op::Pack, 0, 0},
+                                         Step{Op::BuildIndex, 0, 0}),
+                         [](const testing::TestParamInfo<Step>& info) {
+                           std::string name = OpName(info.param.op);
+                           name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                           return name;
+                         });
+
+// ---- Report output -----------------------------------------------------------
+
+void WriteModels() {
+  app::CreateModelTable(app::kModelTable);
+  table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
+  for (int n = 1; n <= 30; ++n) {
+    table::ClearRecord();
+    app::ModelRecord.BEZ = "Modell " + std::to_string(n);
+    app::ModelRecord.MODELLNR = std::to_string(1000 + n);
+    table::Append();
+  }
+  table::CloseDatabases();
+}
+
+TEST_F(SweepTest, AReportToAFileEndsWithItsReasonWhenAWriteFails) {
+  std::string complete;
+  const qxtest::Sweep sweep{
+      WriteModels,
+      [] {
+        table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
+        table::GoTop();
+        report::ReportForm("QXMODEL.LST TO FILE LISTE");
+        // The run tells the user and ends as aborted: that is its report.
+        if (report::ReportAborted && core::ErrorNr == 0) core::ErrorNr = plat::doserr::WriteFault;
+      },
+      [&](const WriteFault& f) {
+        const std::string out = qxtest::ReadFile("LISTE.TXT");
+        if (f.nth == 0) {
+          complete = out;
+          EXPECT_GT(complete.size(), 1000u);
+          return;
+        }
+        // What reached the file is the start of the report, nothing else.
+        EXPECT_EQ(out, complete.substr(0, out.size()));
+        if (!f.Failed()) {
+          EXPECT_EQ(out, complete);
+        }
+      },
+  };
+  // The message box waits for a key: the script's end answers Esc.
+  EXPECT_GT(qxtest::SweepWrites(sweep), 2);
+}
+
+// ---- The settings file ----------------------------------------------------------
+
+constexpr app::ConfigRecordLayout kChanged{9, 3, 1, 1, 0, 2, {'A', '-', 0, 0}};
+
+std::string RecordOf(const std::string& file) { return file.size() >= 20 ? file.substr(10, 10) : file; }
+
+TEST_F(SweepTest, WritingTheSettingsEndsWithARunTimeErrorAndKeepsARecord) {
+  std::string old, changed;
+  const qxtest::Sweep sweep{
+      [] { app::ReadConfig(); },
+      [] {
+        app::ConfigRecord = kChanged;
+        app::WriteConfig();
+      },
+      [&](const WriteFault& f) {
+        const std::string file = qxtest::ReadFile("Install.dat");
+        ASSERT_EQ(file.size(), 20u);
+        if (f.nth == 0) {
+          EXPECT_EQ(f.exitCode, 1);  // one write
+          changed = RecordOf(file);
+          return;
+        }
+        const std::string now = RecordOf(file);
+        // A full disk does not stop a write inside the file.
+        if (f.exitCode == 0) {
+          EXPECT_EQ(f.failure, qxtest::WriteFailure::DiskFull);
+          EXPECT_EQ(now, changed);
+          return;
+        }
+        // The run-time error's number is the exit code.
+        EXPECT_TRUE(f.exitCode == plat::doserr::DeviceWriteFault || f.exitCode == plat::doserr::WriteFault);
+        // The old record, or as much of the new one as got there.
+        const bool torn = f.failure == qxtest::WriteFailure::Short &&
+                          now == changed.substr(0, 5) + old.substr(5);
+        EXPECT_TRUE(now == old || torn);
+      },
+      true,
+  };
+  {
+    qxtest::ResetProgramState();
+    app::ReadConfig();
+    old = RecordOf(qxtest::ReadFile("Install.dat"));
+    std::filesystem::remove("Install.dat");
+  }
+  EXPECT_EQ(qxtest::SweepWrites(sweep), 1);
+}
+
+TEST_F(SweepTest, TheFirstSettingsFileIsWrittenWholeOrNotAtAll) {
+  std::string defaults;
+  const qxtest::Sweep sweep{
+      [] {},
+      [] { app::ReadConfig(); },
+      [&](const WriteFault& f) {
+        EXPECT_FALSE(std::filesystem::exists("Install.dat~"));
+        const std::string file = qxtest::ReadFile("Install.dat");
+        if (f.nth == 0) {
+          defaults = file;
+          ASSERT_EQ(defaults.size(), 20u);
+          return;
+        }
+        EXPECT_TRUE(f.exitCode == plat::doserr::DeviceWriteFault || f.exitCode == plat::doserr::WriteFault);
+        EXPECT_TRUE(file.empty() || file == defaults) << file.size();
+      },
+      true,
+  };
+  EXPECT_GE(qxtest::SweepWrites(sweep), 1);
+}
+
+}  // namespace
