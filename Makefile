@@ -1,12 +1,19 @@
 # Two commands for users: `make run` and `make test`. `make build` builds the release only;
 # `make install` and `make uninstall` (PREFIX, DESTDIR) and `make deb` (a Debian package).
+# Robustness: `make fuzz` (libFuzzer, clang) and `make stress` (a thousand kill trials).
 BUILD      := build
 TESTBUILD  := build-test
+FUZZBUILD  := build-fuzz
 GENERATOR  := Ninja
 PREFIX     ?= /usr/local
 DESTDIR    ?=
+# make fuzz: seconds per target, targets at once, and which (default: all).
+FUZZ_TIME  ?= 180
+FUZZ_JOBS  ?= 4
+FUZZ_TARGETS ?=
+STRESS_TRIALS ?= 1000
 
-.PHONY: all build run test deps clean install uninstall deb
+.PHONY: all build run test deps clean install uninstall deb fuzz stress
 
 all: build
 
@@ -40,5 +47,20 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 
+# The fuzz build: clang with libFuzzer, AddressSanitizer and UBSan; clang
+# is installed here (and only here) when it is missing.
+$(FUZZBUILD)/build.ninja:
+	@./tools/check-deps.sh fuzz
+	cmake -S . -B $(FUZZBUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQX_FUZZ=ON
+
+fuzz: $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) --target fuzz_targets
+	./fuzz/run.sh $(FUZZBUILD) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+stress: $(TESTBUILD)/build.ninja
+	cmake --build $(TESTBUILD) --target reliability_test
+	cd $(TESTBUILD) && QX_KILL_TRIALS=$(STRESS_TRIALS) ./tests/reliability_test --gtest_filter='KillTrial*'
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(FUZZBUILD)

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what the build and the tests need when it is missing (Debian packages).
+# Installs what the build and the tests need when it is missing (Debian
+# packages). With the argument "fuzz": what the fuzz build needs, clang with
+# its libFuzzer and sanitizer runtimes, as well.
 set -e
 if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
 
@@ -10,6 +12,15 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
 [ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev libgmock-dev"
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+  # libFuzzer and the sanitizer runtimes of the installed clang.
+  if command -v clang++ >/dev/null 2>&1; then
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1 ||
+      need="$need libclang-rt-dev"
+  fi
+fi
 if [ -n "$need" ]; then
   echo "Installing:$need"
   $SUDO apt-get update -q && $SUDO apt-get install -y -q $need

@@ -33,24 +33,6 @@ class SweepTest : public qxtest::TempDirTest {
   }
 };
 
-// Four models, the third marked deleted, every one with a text.
-State StartState() {
-  State s;
-  for (int n = 1; n <= 4; ++n) Apply(s, {Op::Append, 0, n});
-  s[2].deleted = true;
-  return s;
-}
-
-// The world's files for the start state, built once by the engine.
-const Files& StartFiles() {
-  static const Files files = [] {
-    Build(StartState());
-    EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
-    return SaveFiles();
-  }();
-  return files;
-}
-
 // One test per step, so that CTest runs them side by side.
 class StepSweepTest : public SweepTest, public testing::WithParamInterface<Step> {};
 

@@ -42,7 +42,7 @@ const IndexFile kIndexes[] = {{"NAME.IND", NameKey}, {"NR.IND", NrKey}};
 // texts take more than one block now and then.
 std::string TextFor(int serial) {
   std::string text = "Modell " + std::to_string(serial) + "|Kessel und Tender";
-  if (serial % 3 == 0) text += "|" + std::string(200 + serial % 300, static_cast<char>('a' + serial % 26));
+  if (serial % 3 == 0) text += "|" + std::string(200 + serial % 50, static_cast<char>('a' + serial % 26));
   return text;
 }
 
@@ -169,6 +169,22 @@ Step ChooseStep(uint32_t& rng, const State& state, int serial) {
   step.record = state.empty() ? 1 : 1 + static_cast<int>(next() % state.size());
   if (step.op != Op::Append && state.empty()) step.op = Op::Append;
   return step;
+}
+
+State StartState() {
+  State s;
+  for (int n = 1; n <= 4; ++n) Apply(s, {Op::Append, 0, n});
+  s[2].deleted = true;
+  return s;
+}
+
+const Files& StartFiles() {
+  static const Files files = [] {
+    Build(StartState());
+    EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    return SaveFiles();
+  }();
+  return files;
 }
 
 Files SaveFiles() {

@@ -42,8 +42,13 @@ void Apply(State& state, const Step& step);
 // A step the model allows, chosen by `rng` (a plain LCG state).
 Step ChooseStep(uint32_t& rng, const State& state, int serial);
 
-// Files of the world, name to bytes.
+// Four models, the third marked deleted, every one with a text; and the
+// world's files for it, built once by the engine.
+State StartState();
 using Files = std::map<std::string, std::string>;
+const Files& StartFiles();
+
+// Files of the world, name to bytes.
 Files SaveFiles();
 void RestoreFiles(const Files& files);
 
