@@ -1,6 +1,7 @@
 // The terminal key decoder: any bytes, fed in pieces of any size. The
-// decoder never holds back more than a short sequence, and what it gives out
-// is well-formed key bytes: every extended key is a 0 with a scan code.
+// decoder never holds back more than a short sequence, what it gives out is
+// well-formed key bytes (every extended key is a 0 with a scan code), and
+// without pauses between the pieces the keys are those of the whole input.
 #include <string>
 
 #include "fuzzing.h"
@@ -34,7 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(!decoder.Pending());
   FUZZ_CHECK(WellFormed(out));
   FUZZ_CHECK(out.size() <= 2 * input.size());
-  const std::string whole = plat::DecodeKeys(input);
-  FUZZ_CHECK(WellFormed(whole));
+  FUZZ_CHECK(WellFormed(plat::DecodeKeys(input)));
+  plat::KeyDecoder all;
+  all.SetShiftedF1F2AsF11F12((data[0] & 0x40) != 0);
+  std::string whole;
+  all.Feed(input, whole);
+  all.Timeout(whole);
+  if (!(data[0] & 0x80)) FUZZ_CHECK(out == whole);
   return 0;
 }
