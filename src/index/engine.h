@@ -186,6 +186,10 @@ void EncodeNode(const Node& n, uint8_t* out);
 // key length or links are impossible.
 void ReadNode(Node& target, int32_t n, int order);
 void WriteNode(const Node& source, int32_t n, int order);
+// Before the first change after a clean header, the file says "unsaved"
+// (its record count -1), so that a program ended before the header is
+// written again leaves a file no open accepts.
+void MarkUnsaved(IndexDescriptor& d);
 // Makes node n current: -1 the scratch node, 1..256 of slot 1 through the
 // cache, otherwise the descriptor's buffer. 254 for node 0 or below -1.
 void LoadNode(int order, int32_t n);

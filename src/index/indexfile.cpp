@@ -72,12 +72,6 @@ uint16_t PutHeader(IndexDescriptor& d, int32_t count) {
   return rc;
 }
 
-// Before the first change after a clean header, the file says "unsaved".
-void MarkUnsaved(IndexDescriptor& d) {
-  if (d.MarkedUnsaved) return;
-  if (const uint16_t rc = PutHeader(d, kUnsavedCount)) Fail(rc, WriteText(d));
-  d.MarkedUnsaved = true;
-}
 
 std::string OpenName(std::string_view name) {
   return plat::FullPath(core::DefaultExtension(core::TrimRight(name), "IND"));
@@ -129,6 +123,12 @@ struct OpeningGuard {
 };
 
 }  // namespace
+
+void MarkUnsaved(IndexDescriptor& d) {
+  if (d.MarkedUnsaved) return;
+  if (const uint16_t rc = PutHeader(d, kUnsavedCount)) Fail(rc, WriteText(d));
+  d.MarkedUnsaved = true;
+}
 
 void Node::SetKey(std::string_view k) {
   KeyLen = static_cast<uint8_t>(std::min<std::size_t>(k.size(), kMaxKeyLength));

@@ -93,6 +93,12 @@ void HookSync() { Moving(SyncToRecord); }
 void HookRememberKeys() { Guarded(StoreKeys); }
 void HookAppend() { Guarded(AppendKeys); }
 void HookReplace() { Guarded(ReplaceKeys); }
+void HookPrepareReplace() {
+  Guarded([] {
+    for (int slot = 1; slot <= kSlots; ++slot)
+      if (IndexDescriptor* d = SlotDescriptor(slot)) MarkUnsaved(*d);
+  });
+}
 void HookReindex() { REINDEX(); }
 void HookClose() { CloseAllIndexes(table::CurrentArea); }
 std::string HookFileName(uint8_t order) {
@@ -126,6 +132,7 @@ void InstallHooks() {
   table::IndexRememberKeys = HookRememberKeys;
   table::IndexAppend = HookAppend;
   table::IndexReplace = HookReplace;
+  table::IndexPrepareReplace = HookPrepareReplace;
   table::IndexReindex = HookReindex;
   table::IndexClose = HookClose;
   table::IndexFileName = HookFileName;

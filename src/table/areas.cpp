@@ -55,6 +55,7 @@ void (*IndexSetBof)();
 void (*IndexRememberKeys)();
 void (*IndexAppend)();
 void (*IndexReplace)();
+void (*IndexPrepareReplace)();
 void (*IndexReindex)();
 void (*IndexClose)();
 std::string (*IndexFileName)(uint8_t order);
@@ -91,7 +92,7 @@ void ClearHooks() {
   IndexTop = IndexBottom = IndexNext = IndexPrev = nullptr;
   IndexEof = IndexBof = nullptr;
   IndexSync = IndexSetEof = IndexSetBof = IndexRememberKeys = nullptr;
-  IndexAppend = IndexReplace = IndexReindex = IndexClose = nullptr;
+  IndexAppend = IndexReplace = IndexPrepareReplace = IndexReindex = IndexClose = nullptr;
   IndexFileName = nullptr;
   IndexKeyRoutine = nullptr;
   IndexAscending = IndexSoundCode = nullptr;

@@ -115,6 +115,10 @@ extern void (*IndexSetBof)();
 extern void (*IndexRememberKeys)();
 extern void (*IndexAppend)();
 extern void (*IndexReplace)();
+// Before a record is rewritten: each open index says in its file that it is
+// being changed, so that a program ended between the record and its keys
+// leaves indexes that the next open refuses rather than stale ones.
+extern void (*IndexPrepareReplace)();
 extern void (*IndexReindex)();
 extern void (*IndexClose)();
 // A key routine returns the key text of the current record.

@@ -49,6 +49,10 @@ void Replace() {
     return;
   }
   const bool indexed = Indexed();
+  if (indexed && IndexPrepareReplace) {
+    IndexPrepareReplace();
+    if (core::ErrorNr != 0) return;
+  }
   const std::vector<uint8_t> before(a.RecordBuffer, a.RecordBuffer + a.RecordLength);
   FieldsToRecord();
   KeepUnchangedFields(a, before);

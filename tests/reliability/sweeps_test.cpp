@@ -1,6 +1,6 @@
 // Fault sweeps over every writer: each operation runs once to count its
 // writes and then once with each write failing in each way (refused, half
-// written, disk full from there on). Afterwards the files are opened afresh:
+// written, disk full from there on, the process killed before it). Afterwards the files are opened afresh:
 // every record and memo text is there once, as before the operation or as
 // after it (a pack: packed or not), a failure was reported, a success left
 // exactly the new state, and the indexes are right or refused and rebuilt.
@@ -154,6 +154,10 @@ TEST_F(SweepTest, WritingTheSettingsEndsWithARunTimeErrorAndKeepsARecord) {
           EXPECT_EQ(now, changed);
           return;
         }
+        if (f.failure == qxtest::WriteFailure::Kill) {
+          EXPECT_EQ(now, old);
+          return;
+        }
         // The run-time error's number is the exit code.
         EXPECT_TRUE(f.exitCode == plat::doserr::DeviceWriteFault || f.exitCode == plat::doserr::WriteFault);
         // The old record, or as much of the new one as got there.
@@ -178,14 +182,19 @@ TEST_F(SweepTest, TheFirstSettingsFileIsWrittenWholeOrNotAtAll) {
       [] {},
       [] { app::ReadConfig(); },
       [&](const WriteFault& f) {
-        EXPECT_FALSE(std::filesystem::exists("Install.dat~"));
+        // A kill may leave the temporary file; the next start makes it anew.
+        if (f.failure != qxtest::WriteFailure::Kill) {
+          EXPECT_FALSE(std::filesystem::exists("Install.dat~"));
+        }
         const std::string file = qxtest::ReadFile("Install.dat");
         if (f.nth == 0) {
           defaults = file;
           ASSERT_EQ(defaults.size(), 20u);
           return;
         }
-        EXPECT_TRUE(f.exitCode == plat::doserr::DeviceWriteFault || f.exitCode == plat::doserr::WriteFault);
+        if (f.failure != qxtest::WriteFailure::Kill) {
+          EXPECT_TRUE(f.exitCode == plat::doserr::DeviceWriteFault || f.exitCode == plat::doserr::WriteFault);
+        }
         EXPECT_TRUE(file.empty() || file == defaults) << file.size();
       },
       true,

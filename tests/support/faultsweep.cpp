@@ -30,6 +30,9 @@ void Inject(const WriteFault& f) {
     case WriteFailure::DiskFull:
       plat::InjectFault(plat::FileOp::Write, f.nth, plat::kDiskFull);
       break;
+    case WriteFailure::Kill:
+      plat::InjectFault(plat::FileOp::Write, f.nth, plat::kEndProcess);
+      break;
   }
 }
 
@@ -72,9 +75,10 @@ int RunOnce(const Sweep& sweep, WriteFault& f) {
 
 std::string WriteFault::Describe() const {
   if (nth == 0) return "no fault";
-  const char* kind = failure == WriteFailure::Error   ? "refused"
-                     : failure == WriteFailure::Short ? "short"
-                                                      : "on a full disk";
+  const char* kind = failure == WriteFailure::Error      ? "refused"
+                     : failure == WriteFailure::Short    ? "short"
+                     : failure == WriteFailure::DiskFull ? "on a full disk"
+                                                         : "killed before";
   return "write " + std::to_string(nth) + " " + kind + " (reported " + std::to_string(reported) +
          ", exit " + std::to_string(exitCode) + ")";
 }
@@ -87,14 +91,14 @@ int SweepWrites(const Sweep& sweep) {
     EXPECT_EQ(counting.reported, 0) << core::ErrorText;
     sweep.check(counting);
   }
-  for (WriteFailure failure : {WriteFailure::Error, WriteFailure::Short, WriteFailure::DiskFull})
-    for (int nth = 1; nth <= writes; ++nth) {
+  for (WriteFailure failure : {WriteFailure::Error, WriteFailure::Short, WriteFailure::DiskFull, WriteFailure::Kill})
+    for (int nth = 1; nth <= writes && (failure != WriteFailure::Kill || sweep.inChild); ++nth) {
       WriteFault f;
       f.failure = failure;
       f.nth = nth;
       RunOnce(sweep, f);
       SCOPED_TRACE(f.Describe());
-      if (failure != WriteFailure::DiskFull) {
+      if (failure == WriteFailure::Error || failure == WriteFailure::Short) {
         EXPECT_TRUE(f.Failed()) << "a failed write went unreported";
       }
       sweep.check(f);

@@ -13,6 +13,7 @@ enum class WriteFailure {
   Error,     // the write is refused (DOS error 29, write fault)
   Short,     // the write puts down half its bytes (a disk that filled up)
   DiskFull,  // the disk is full from this write on (plat::kDiskFull)
+  Kill,      // the process ends before this write, as a kill ends it (in a child only)
 };
 
 struct WriteFault {
@@ -40,7 +41,7 @@ struct Sweep {
   bool inChild = false;
 };
 
-// Runs the sweep and returns how many writes the operation made without a
+// Runs the sweep (with kills too when the operation runs in a child) and returns how many writes the operation made without a
 // fault (the check also runs after that counting run, with nth 0). For a
 // failed write of kind Error or Short, an operation that reports nothing
 // (ErrorNr 0 and, in a child, exit code 0) fails the test: every failure is
