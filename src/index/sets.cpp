@@ -93,10 +93,12 @@ void HookSync() { Moving(SyncToRecord); }
 void HookRememberKeys() { Guarded(StoreKeys); }
 void HookAppend() { Guarded(AppendKeys); }
 void HookReplace() { Guarded(ReplaceKeys); }
+// Before the record is written: each index whose key the field record
+// changes (the key routines read the caller's new values) says "unsaved".
 void HookPrepareReplace() {
   Guarded([] {
     for (int slot = 1; slot <= kSlots; ++slot)
-      if (IndexDescriptor* d = SlotDescriptor(slot)) MarkUnsaved(*d);
+      if (IndexDescriptor* d = SlotDescriptor(slot); d && ComputeKey(slot) != d->StoredKey) MarkUnsaved(*d);
   });
 }
 void HookReindex() { REINDEX(); }
