@@ -1,6 +1,7 @@
 #include "app/mainscreen.h"
 
 #include "app/modelindex.h"
+#include "app/printing.h"
 #include "app/recordform.h"
 #include "app/search.h"
 #include "app/tableview.h"
@@ -104,6 +105,7 @@ void RunCommand(char key) {
     case 'L': ToggleDeleted(); break;
     case 'T': TableView(); break;
     case 'S': SearchCommand(); break;
+    case 'D': PrintCommand(); break;
     default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/failure.h"
 #include "app/model.h"
 #include "datetime/dates.h"
 #include "forms/gets.h"
@@ -9,7 +10,6 @@
 #include "forms/readgets.h"
 #include "core/errors.h"
 #include "platform/cp437.h"
-#include "screen/messages.h"
 #include "table/table.h"
 
 namespace app {
@@ -65,13 +65,7 @@ bool FormAccepted() { return forms::SGResult <= 0; }
 // system's error text. The table is as it was before, so the user can free
 // space and try again; the form shows the stored model again.
 void ReportWriteFailure() {
-  if (core::ErrorNr == 0) return;
-  const uint16_t number = core::ErrorNr;
-  const std::string text = core::TakeErrorText();
-  core::ErrorNr = 0;
-  screen::MessageBox("Die Änderung wurde nicht gespeichert.;Fehler "_cp + std::to_string(number) + ": " +
-                         core::ErrorMessage(number) + ";" + text + ";;Taste drücken..."_cp,
-                     "");
+  if (!ShowFailure("Die Änderung wurde nicht gespeichert."_cp)) return;
   table::SKIP(0);
   core::ErrorNr = 0;
 }

@@ -372,6 +372,7 @@ bool ValidFileName(std::string_view given) {
 void SetFlushOn() { FlushAfterWrite = true; }
 void SetDeletedOn() { HideDeleted = true; }
 void ActivityOn() { activity.on = true; }
+void ActivityOff() { activity.on = false; }
 void SetHaltOnErrorOff() { core::HaltOnError = false; }
 
 namespace {

@@ -80,6 +80,8 @@ bool ValidFileName(std::string_view name);
 void SetFlushOn();
 void SetDeletedOn();
 void ActivityOn();
+// Stops the indicator where it stands (over a screen that needs its cell).
+void ActivityOff();
 // Moves the indicator to column a, row b (with RowColMode: row a, column b,
 // 0-based); the old cell gets a blank, the new one character 16.
 void ActivityAt(int a, int b);
