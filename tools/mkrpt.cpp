@@ -308,34 +308,20 @@ Source DecodeFile(const std::string& path, const std::string& bytes) {
   return s;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: mkrpt build SOURCE OUTPUT     report format file from its source\n"
-               "       mkrpt source FILE [OUTPUT]    source of a report format file\n");
-  return 2;
+std::string BuildReport(const std::string& sourcePath) {
+  const Source s = ParseSource(sourcePath);
+  WarnAboutWidth(s, sourcePath);
+  const std::vector<uint8_t> bytes = report::EncodeReport(s.version, s.def, s.columns);
+  return std::string(bytes.begin(), bytes.end());
 }
+
+std::string SourceOfReport(const std::string& path) { return WriteSource(DecodeFile(path, tools::ReadWholeFile(path))); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  const std::string command = argv[1];
-  try {
-    if (command == "build" && argc == 4) {
-      const Source s = ParseSource(argv[2]);
-      WarnAboutWidth(s, argv[2]);
-      const std::vector<uint8_t> bytes = report::EncodeReport(s.version, s.def, s.columns);
-      tools::WriteFileAtomically(argv[3], std::string(bytes.begin(), bytes.end()));
-    } else if (command == "source" && (argc == 3 || argc == 4)) {
-      const std::string text = WriteSource(DecodeFile(argv[2], tools::ReadWholeFile(argv[2])));
-      if (argc == 4) tools::WriteFileAtomically(argv[3], text);
-      else std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-      return Usage();
-    }
-  } catch (const Error& e) {
-    std::fprintf(stderr, "mkrpt: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return tools::RunBuildOrSource(argc, argv, "mkrpt",
+                                 "usage: mkrpt build SOURCE OUTPUT     report format file from its source\n"
+                                 "       mkrpt source FILE [OUTPUT]    source of a report format file\n",
+                                 BuildReport, SourceOfReport);
 }

@@ -85,29 +85,12 @@ std::string Source(const std::string& cp437) {
   return out;
 }
 
-int Usage() {
-  std::fputs("usage: mktext build SOURCE OUTPUT | mktext source FILE [OUTPUT]\n", stderr);
-  return 2;
-}
+std::string SourceOfFile(const std::string& path) { return Source(tools::ReadWholeFile(path)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  const std::string command = argv[1];
-  try {
-    if (command == "build" && argc == 4) {
-      tools::WriteFileAtomically(argv[3], Build(argv[2]));
-    } else if (command == "source" && (argc == 3 || argc == 4)) {
-      const std::string text = Source(tools::ReadWholeFile(argv[2]));
-      if (argc == 4) tools::WriteFileAtomically(argv[3], text);
-      else std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-      return Usage();
-    }
-  } catch (const Error& e) {
-    std::fprintf(stderr, "mktext: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return tools::RunBuildOrSource(argc, argv, "mktext",
+                                 "usage: mktext build SOURCE OUTPUT | mktext source FILE [OUTPUT]\n", Build,
+                                 SourceOfFile);
 }

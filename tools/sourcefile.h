@@ -1,6 +1,6 @@
 // What the data tools share: their error, reading a readable source line by
-// line, numbers in it, and writing a built file so that a failed build never
-// leaves half a file behind.
+// line, numbers in it, writing a built file so that a failed build never
+// leaves half a file behind, and their two commands.
 #pragma once
 
 #include <cstdio>
@@ -59,6 +59,32 @@ inline void WriteFileAtomically(const std::string& path, const std::string& byte
     if (!out) throw Error(temp + ": cannot write");
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) throw Error(path + ": cannot write");
+}
+
+// The main of a data tool: "TOOL build SOURCE OUTPUT" writes build(SOURCE)
+// to OUTPUT, "TOOL source FILE [OUTPUT]" writes source(FILE) to OUTPUT or
+// to standard output. Errors are reported with the tool's name: exit code
+// 1, and 2 for a wrong command line (with `usage`).
+inline int RunBuildOrSource(int argc, char** argv, const char* tool, const char* usage,
+                            std::string (*build)(const std::string& sourcePath),
+                            std::string (*source)(const std::string& filePath)) {
+  const std::string command = argc >= 3 ? argv[1] : "";
+  try {
+    if (command == "build" && argc == 4) {
+      WriteFileAtomically(argv[3], build(argv[2]));
+    } else if (command == "source" && (argc == 3 || argc == 4)) {
+      const std::string text = source(argv[2]);
+      if (argc == 4) WriteFileAtomically(argv[3], text);
+      else std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fputs(usage, stderr);
+      return 2;
+    }
+  } catch (const Error& e) {
+    std::fprintf(stderr, "%s: %s\n", tool, e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace tools
