@@ -33,7 +33,8 @@ run: build
 $(TESTBUILD)/build.ninja: | deps
 	cmake -S . -B $(TESTBUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_TESTS=ON
 
-test: $(TESTBUILD)/build.ninja
+# The terminal checks run the release program too: it is built first.
+test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD)
 	cd $(TESTBUILD) && ctest --output-on-failure --no-tests=error -j$$(nproc)
 

@@ -26,6 +26,10 @@ class TmuxSession {
   ~TmuxSession() { qxtest::RunCommand(Tmux() + " kill-server 2>/dev/null"); }
 
   std::string Pane() { return qxtest::RunCommand(Tmux() + " capture-pane -p 2>/dev/null"); }
+  // The pane with the escape sequences of its cells' colours and attributes.
+  std::string PaneWithAttributes() {
+    return qxtest::RunCommand(Tmux() + " capture-pane -p -e 2>/dev/null");
+  }
   void Keys(const std::string& keys) { qxtest::RunCommand(Tmux() + " send-keys " + keys); }
   // A tmux format of the pane, such as "#{cursor_flag}".
   std::string Display(const std::string& format) {
@@ -45,6 +49,10 @@ class TmuxSession {
   // Polls the pane until it shows `text`; false after a few seconds.
   bool WaitFor(const std::string& text) {
     return Poll([&] { return Pane().find(text) != std::string::npos; });
+  }
+  // Polls until the file exists and is not empty (written by the shell in the pane).
+  bool WaitForFile(const std::string& path) {
+    return Poll([&] { return !qxtest::ReadFile(path).empty(); });
   }
   // Polls the format until it reads `value`.
   bool WaitForDisplay(const std::string& format, const std::string& value) {
