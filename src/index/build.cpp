@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,6 +373,34 @@ void StoredKeyInto(const IndexDescriptor& d, uint8_t* out) {
   std::memcpy(out, key.data(), d.KeyLength);
 }
 
+// The sort record of every table record, the table read in blocks. An
+// error exit while a record is visited leaves after the table's walk.
+void CollectKeys(const IndexDescriptor& d, SortArray& records, uint32_t size, int32_t count) {
+  struct Collector {
+    const IndexDescriptor& d;
+    SortArray& records;
+    std::vector<uint8_t> record;
+    int32_t count;
+    std::exception_ptr failure;
+  } c{d, records, std::vector<uint8_t>(size), count, nullptr};
+  const auto visit = [](int32_t r, void* context) {
+    auto& c = *static_cast<Collector*>(context);
+    try {
+      StoredKeyInto(c.d, c.record.data());
+      PutRecordNumber(c.record.data() + c.d.KeyLength, r);
+      c.records.Add(c.record.data());
+      if (BuildProgress) BuildProgress(r, 2 * c.count);
+      return true;
+    } catch (...) {
+      c.failure = std::current_exception();
+      return false;
+    }
+  };
+  table::TableVisitRecords(1, count, visit, &c);
+  if (c.failure) std::rethrow_exception(c.failure);
+  LeaveOnTableError();
+}
+
 // Collects the keys, sorts them and writes the tree; the header learns the
 // first and the last record in key order.
 void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
@@ -381,16 +410,7 @@ void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
   SortArray records(size, memory, count);
   if (records.PerPage() == 0) Fail(217, "Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"_cp);
 
-  std::vector<uint8_t> record(size);
-  for (int32_t r = 1; r <= count; ++r) {
-    int32_t recNo = r;
-    table::TableGoRecord(recNo);
-    LeaveOnTableError();
-    StoredKeyInto(d, record.data());
-    PutRecordNumber(record.data() + d.KeyLength, r);
-    records.Add(record.data());
-    if (BuildProgress) BuildProgress(r, 2 * count);
-  }
+  CollectKeys(d, records, size, count);
   records.MarkAllChanged();
   SortRecords(records, size);
 

@@ -1,6 +1,9 @@
 // Navigation over the visible records, in file order or, through the index
 // hooks, in the controlling index's order; and the services the index
 // engine calls back.
+#include <algorithm>
+#include <vector>
+
 #include "core/errors.h"
 #include "platform/cp437.h"
 #include "table/internal.h"
@@ -244,6 +247,27 @@ void TableGoRecord(int32_t& recNo) {
     ReadAt(a, recNo);
   } else {
     core::RaiseError(212, GoText(a, recNo, "TableGoRecord"));
+  }
+}
+
+void TableVisitRecords(int32_t first, int32_t last, bool (*visit)(int32_t recNo, void* context),
+                       void* context) {
+  if (NoTableOpen("TableVisitRecords")) return;
+  WorkArea& a = *CurrentWorkArea();
+  first = std::max(first, 1);
+  last = std::min(last, a.RecordCount);
+  if (first > last) return;
+  constexpr uint32_t kBlockBytes = 64 * 1024;
+  const int32_t perRead = static_cast<int32_t>(std::max<uint32_t>(1, kBlockBytes / a.RecordLength));
+  std::vector<uint8_t> block(static_cast<std::size_t>(perRead) * a.RecordLength);
+  for (int32_t r = first; r <= last;) {
+    core::ErrorNr = 0;
+    const int32_t wanted = std::min(perRead, last - r + 1);
+    if (detail::ReadRecords(a, r, wanted, block.data()) < wanted) return;
+    for (int32_t i = 0; i < wanted; ++i, ++r) {
+      if (!ReadAt(a, r, block.data() + static_cast<std::size_t>(i) * a.RecordLength)) return;
+      if (!visit(r, context)) return;
+    }
   }
 }
 

@@ -141,6 +141,12 @@ bool RecordVisible();
 // Above RecordCount: past the end (blank field record); from 1: reads the
 // record and fills the field record; below 1: error 212.
 void TableGoRecord(int32_t& recNo);
+// Makes records first .. last (within the table) current one after another,
+// each as TableGoRecord would, and calls `visit` with each number; the table
+// is read in blocks, not a record at a time. Stops when `visit` returns
+// false or a read fails (raised, ErrorNr set).
+void TableVisitRecords(int32_t first, int32_t last, bool (*visit)(int32_t recNo, void* context),
+                       void* context);
 
 // ---- Record buffer and field access ---------------------------------------
 

@@ -121,6 +121,16 @@ TEST_F(BuildTest, KeysBeyondTheMemoryBudgetSpillIntoTheSortFileWhichIsErasedAfte
   EXPECT_EQ(qxtest::ReadFile("I.IND"), BalancedIndex(10, SortedKeys(names, 10, Plain)));
 }
 
+// The reads that collect the keys of every record (the table is read in blocks).
+uint64_t TableReads() {
+  const int32_t current = table::RecNo();
+  const uint64_t reads = indextest::CallsDuring(plat::FileOp::Read, [] {
+    table::TableVisitRecords(1, table::RecCount(), [](int32_t, void*) { return true; }, nullptr);
+  });
+  table::GO(current);
+  return reads;
+}
+
 TEST_F(BuildTest, AFailedBuildErasesItsSortFileAndLeavesAFileNoOpenAccepts) {
   struct Case {
     const char* name;
@@ -135,7 +145,8 @@ TEST_F(BuildTest, AFailedBuildErasesItsSortFileAndLeavesAFileNoOpenAccepts) {
       {"the sort file cannot take a page", kSmallBudget,
        [] { plat::InjectFault(plat::FileOp::Write, 2, 0, 100); }, 101,
        "Schreibfehler - Speichermedium voll. [Index_On]"},
-      {"a page cannot be read back", kSmallBudget, [] { plat::InjectFault(plat::FileOp::Read, 2000 + 3, 5); }, 5,
+      {"a page cannot be read back", kSmallBudget,
+       [] { plat::InjectFault(plat::FileOp::Read, TableReads() + 3, 5); }, 5,
        "Fehler beim Lesen der Sortier-Seite. [Index_On]"},
   };
   const std::vector<std::string> names = ManyNames(2000);
