@@ -48,15 +48,16 @@ Node DecodeNode(const IndexDescriptor& d, const uint8_t* p, int32_t n) {
   node.HighChild = GetLong(p + 8);
   node.LowChild = GetLong(p + 12);
   node.Parent = GetLong(p + 16);
-  const std::string at = "Knoten " + std::to_string(n);
-  if (node.SelfNode != n) Damaged(d, at + " trägt die Nummer "_cp + std::to_string(node.SelfNode));
+  // Every node read is checked; the text is made only for a damaged one.
+  const auto at = [n] { return "Knoten " + std::to_string(n); };
+  if (node.SelfNode != n) Damaged(d, at() + " trägt die Nummer "_cp + std::to_string(node.SelfNode));
   if (p[20] != d.KeyLength)
-    Damaged(d, at + " hat die Schlüssellänge "_cp + std::to_string(p[20]));
+    Damaged(d, at() + " hat die Schlüssellänge "_cp + std::to_string(p[20]));
   for (const int32_t link : {node.HighChild, node.LowChild, node.Parent})
-    if (link < 0 || link == n) Damaged(d, at + " verweist auf Knoten " + std::to_string(link));
-  if ((node.Parent == 0) != (n == 1)) Damaged(d, at + (n == 1 ? " hat einen Vorgänger"_cp : " hat keinen Vorgänger"_cp));
+    if (link < 0 || link == n) Damaged(d, at() + " verweist auf Knoten " + std::to_string(link));
+  if ((node.Parent == 0) != (n == 1)) Damaged(d, at() + (n == 1 ? " hat einen Vorgänger"_cp : " hat keinen Vorgänger"_cp));
   if (node.RecNo < 0 || node.RecNo > table::TableRecCount() || (node.RecNo == 0 && n != 1))
-    Damaged(d, at + " nennt den Datensatz " + std::to_string(node.RecNo));
+    Damaged(d, at() + " nennt den Datensatz " + std::to_string(node.RecNo));
   node.SetKey(std::string_view(reinterpret_cast<const char*>(p + 21), d.KeyLength));
   return node;
 }

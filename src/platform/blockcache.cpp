@@ -102,10 +102,11 @@ int BlockCache::Read(int fd, uint64_t offset, uint8_t* out, uint32_t count, uint
   // Near the end the host is asked for the size: another program may have
   // shortened or lengthened the file since we last looked.
   const uint64_t lastBlock = size_ == 0 ? 0 : (size_ - 1) / kBlockSize;
-  if ((offset + count - 1) / kBlockSize >= lastBlock) {
+  if ((offset + count - 1) / kBlockSize >= lastBlock && !sizeJustSeen_) {
     struct stat st;
     if (::fstat(fd, &st) == 0) SizeSeen(static_cast<uint64_t>(st.st_size));
   }
+  sizeJustSeen_ = false;
   while (got < count) {
     const uint64_t at = offset + got;
     if (at >= size_) break;
@@ -126,6 +127,7 @@ int BlockCache::Read(int fd, uint64_t offset, uint8_t* out, uint32_t count, uint
 }
 
 void BlockCache::Wrote(uint64_t offset, const uint8_t* data, uint32_t written) {
+  sizeJustSeen_ = false;
   if (written == 0) return;
   const uint64_t end = offset + written;
   // A write behind the end leaves zero bytes between: the old last block no
@@ -154,11 +156,13 @@ void BlockCache::DropFrom(uint64_t from) {
 }
 
 void BlockCache::Truncated(uint64_t size) {
+  sizeJustSeen_ = false;
   DropFrom(std::min(size, size_));
   size_ = size;
 }
 
 void BlockCache::SizeSeen(uint64_t size) {
+  sizeJustSeen_ = true;
   if (size == size_) return;
   Clear();
   size_ = size;

@@ -73,6 +73,8 @@ class BlockCache {
   uint64_t setMask_;
   uint64_t size_;
   uint64_t nextBlock_ = kNoBlock;  // the block after the last one fetched
+  // The host told the size just now (SizeSeen): the next read need not ask again.
+  bool sizeJustSeen_ = false;
   uint32_t clock_ = 0;
 };
 
