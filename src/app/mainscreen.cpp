@@ -1,5 +1,6 @@
 #include "app/mainscreen.h"
 
+#include "app/freetexts.h"
 #include "app/modelindex.h"
 #include "app/printing.h"
 #include "app/recordform.h"
@@ -106,6 +107,7 @@ void RunCommand(char key) {
     case 'T': TableView(); break;
     case 'S': SearchCommand(); break;
     case 'D': PrintCommand(); break;
+    case 'M': EditFreeText(); break;
     default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }
@@ -139,6 +141,7 @@ void CommandLoop() {
     ShowTodayAt();
     SelectOrder(ModelOrder);
     RecordForm(FormMode::Show);
+    ShowTechnicalData();
     screen::SetMenuHook(HelpLine);
     screen::PopLib(1, "SCR6");
     MapBarKey();

@@ -10,6 +10,7 @@
 #include "app/filebrowser.h"
 #include "app/mainscreen.h"
 #include "app/start.h"
+#include "app/textedit.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "Aufruf: qxmodell [OPTION]\n"
     "  oder: qxmodell --browse DATEI [--order FELD]\n"
+    "  oder: qxmodell --edit DATEI\n"
     "\n"
     "Katalog für eine Modellsammlung: Modelle erfassen, suchen, sortieren,\n"
     "als Tabelle ansehen und Listen und Etiketten drucken. Die Dateien des\n"
@@ -37,6 +39,13 @@ constexpr const char* kUsage =
     "  -o, --order=FELD     mit --browse: in der Reihenfolge des Feldes, F6 findet\n"
     "                       dann einen Feldanfang (ein Index DATEI.IND entsteht\n"
     "                       dafür und wird am Ende gelöscht)\n"
+    "  -e, --edit=DATEI     bearbeitet eine Textdatei im Editor des Katalogs\n"
+    "                       (WordStar-Tasten, Blöcke, Suchen und Ersetzen, Drucken;\n"
+    "                       F1 Hilfe; F10 oder Strg-K D sichert und beendet, Esc\n"
+    "                       beendet). Die alte Fassung bleibt als DATEI.BAK. UTF-8\n"
+    "                       wird umgewandelt und wieder so gesichert, wenn jedes\n"
+    "                       Zeichen in Codepage 437 vorkommt, sonst öffnet --edit\n"
+    "                       die Datei nicht\n"
     "  -k, --keytest        zeigt für jede Taste die Bytes, die das Programm erhält;\n"
     "                       zweimal Esc beendet den Test\n"
     "  -h, --help           diese Hilfe anzeigen und beenden\n"
@@ -57,7 +66,7 @@ constexpr const char* kUsage =
 struct Options {
   bool keyTest = false;
   bool mono = false;
-  std::string browseFile, orderField;  // code page 437
+  std::string browseFile, orderField, editFile;  // code page 437
 };
 
 // Why getopt_long refused `seen` (the word of the command line it stopped at).
@@ -82,7 +91,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       {"browse", required_argument, nullptr, 'b'}, {"order", required_argument, nullptr, 'o'},
       {"keytest", no_argument, nullptr, 'k'},      {"mono", no_argument, nullptr, 'm'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+      {"edit", required_argument, nullptr, 'e'},   {nullptr, 0, nullptr, 0}};
   const auto wrong = [](const std::string& message) {
     std::fprintf(stderr, "qxmodell: %s\nWeitere Informationen mit \"qxmodell --help\".\n",
                  message.c_str());
@@ -91,7 +100,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   opterr = 0;  // our own messages, in German
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
-    const int c = getopt_long(argc, argv, ":b:o:kmhV", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":b:o:e:kmhV", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string seen = argv[optind - 1];
     switch (c) {
@@ -109,6 +118,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
         break;
       }
       case 'o': options.orderField = plat::Utf8ToCp437(optarg); break;
+      case 'e': {
+        // The file layer takes names in code page 437; blanks are fine here.
+        const std::string name = optarg;
+        const std::string cp437 = plat::Utf8ToCp437(name);
+        if (name.empty() || plat::Cp437ToUtf8(cp437) != name)
+          return wrong("\"" + name + "\": Dateinamen mit Zeichen außerhalb von Codepage 437 kann --edit nicht öffnen");
+        options.editFile = cp437;
+        break;
+      }
       case 'k': options.keyTest = true; break;
       case 'm': options.mono = true; break;
       case 'h': std::fputs(kUsage, stdout); return 0;
@@ -122,6 +140,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return wrong("--order gilt nur zusammen mit --browse");
   if (options.keyTest && !options.browseFile.empty())
     return wrong("--keytest und --browse schließen einander aus");
+  if (!options.editFile.empty() && (options.keyTest || !options.browseFile.empty()))
+    return wrong("--edit steht für sich, ohne --browse und --keytest");
+  if (!options.editFile.empty()) {
+    if (const std::string problem = TextFileProblem(options.editFile); !problem.empty()) {
+      std::fprintf(stderr, "qxmodell: %s\n", problem.c_str());
+      return 2;
+    }
+  }
   return -1;
 }
 
@@ -183,6 +209,7 @@ int ProgramMain(int argc, char** argv) {
     plat::Terminate(0);
   }
   if (!options.browseFile.empty()) RunFileBrowser(options.browseFile, options.orderField);
+  if (!options.editFile.empty()) RunTextEditor(options.editFile);
   RunProgram();
 }
 

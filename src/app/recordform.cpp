@@ -61,16 +61,13 @@ bool EditedCopyDiffers() { return std::memcmp(&EditRecord, &ModelRecord, sizeof 
 
 bool FormAccepted() { return forms::SGResult <= 0; }
 
-// A write the table engine could not make reaches the user, with the
-// system's error text. The table is as it was before, so the user can free
-// space and try again; the form shows the stored model again.
+}  // namespace
+
 void ReportWriteFailure() {
   if (!ShowFailure("Die Änderung wurde nicht gespeichert."_cp)) return;
   table::SKIP(0);
   core::ErrorNr = 0;
 }
-
-}  // namespace
 
 void RecordForm(FormMode mode) {
   // Without a current model a change is a new model, archive date and all.

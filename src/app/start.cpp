@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "datetime/clock.h"
 #include "datetime/dates.h"
+#include "editor/editor.h"
 #include "forms/gets.h"
 #include "index/index.h"
 #include "memo/memo.h"
@@ -106,6 +107,7 @@ void StartSubsystems() {
   datetime::StartDates();
   memo::StartMemo();
   picker::InitPick();
+  editor::StartEditor();
 }
 
 void StartApplication() {
