@@ -47,6 +47,8 @@ bool AskLine(std::string_view prompt, std::string& value, std::size_t capacity) 
     forms::SayGetSized(static_cast<uint8_t>(left + static_cast<int>(prompt.size()) + 1),
                        static_cast<uint8_t>(screen::MsgTopRow + 1), "", &text, forms::GetType::Text, fieldWidth, 0,
                        static_cast<uint16_t>(capacity));
+    // A typed answer replaces the one offered; moving first edits it.
+    forms::SetClearOnType();
     forms::ReadGets();
     forms::RestoreLevelGets(std::move(outer));
     taken = forms::SGResult < 1;

@@ -195,8 +195,10 @@ void WrapTypedWord() {
   Run& r = R();
   const uint16_t typedAt = r.curCol;
   const std::string line = LineText(r.curLine);
+  // Left to the start of the word typed; right of the text counts as blank.
+  const auto blankLeftOf = [&](uint16_t c) { return c - 2u >= line.size() || line[c - 2u] == ' '; };
   uint16_t col = typedAt;
-  while (col > 1 && !(col - 2 < static_cast<int>(line.size()) && line[col - 2] == ' ')) --col;
+  while (col > 1 && !blankLeftOf(col)) --col;
   if (col == 1) return NewLine();
   SetColumn(col);
   NewLine();
