@@ -265,6 +265,7 @@ std::string ChooseFileName(std::string name, bool asGiven) {
 
 // Starts a file edit on `name`; false when the editor is to end at once.
 bool OpenFileOfEdit(const std::string& name) {
+  R().format = NewFileFormat();
   if (name.empty()) {
     EditFileName = std::string(kNoName);
     StatusName = std::string(kNoName);
@@ -280,7 +281,6 @@ bool OpenFileOfEdit(const std::string& name) {
   plat::Close(h);
   plat::DeleteFile(full);
   SetFileName(full);
-  R().format = NewFileFormat();
   return true;
 }
 

@@ -70,7 +70,7 @@ bool ReadForEditor(const std::string& name, TextFileContent& content) {
     return false;
   }
   if (content.foreign) {
-    Notify(Shown(name) + ";enthält ein Zeichen (" + Utf8Sample(content.foreignChar) +
+    Notify(Shown(name) + ";enthält ein Zeichen ("_cp + Utf8Sample(content.foreignChar) +
            "), das es in Codepage 437 nicht gibt.;Die Datei wird nicht geöffnet, damit nichts verloren geht."_cp);
     return false;
   }
@@ -326,7 +326,7 @@ void LoadText(int kind) {
       LoadFile(name);
     } else if (screen::MessageBox(Shown(name) + " nicht gefunden;Neue Datei erstellen? [J/N] CENTERTEXT", "JN") == 'J') {
       if (!CanCreate(name)) {
-        Notify(Shown(name) + " ungültiger Dateiname. ");
+        Notify(Shown(name) + " ungültiger Dateiname. "_cp);
       } else {
         ClearWholeText();
         SetFileName(name);
@@ -344,7 +344,7 @@ void ChangeDirectory() {
   answer = textui::LTrim(textui::RTrim(answer));
   if (answer.empty() || answer == CurDir) return;
   if (plat::ChangeDir(answer) != 0) {
-    screen::MessageBox("Ungültiges Verzeichnis:;" + answer + " CENTERTEXT", "");
+    screen::MessageBox("Ungültiges Verzeichnis:;"_cp + answer + " CENTERTEXT", "");
     return;
   }
   CurDir = plat::CurrentDir();
@@ -357,7 +357,7 @@ void SetDefaultExtension() {
   answer = textui::LTrim(textui::RTrim(answer));
   if (answer.empty() || answer == DefaultExt) return;
   if (answer.size() > 3 || answer.find_first_of(".,;:><|") != std::string::npos) {
-    screen::MessageBox("Unzulässige Extension...", "");
+    screen::MessageBox("Unzulässige Extension..."_cp, "");
     return;
   }
   DefaultExt = answer;
