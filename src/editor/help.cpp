@@ -180,7 +180,9 @@ void ShowHelp() {
   }
   const int textLines = std::min<int>(static_cast<int>(mostLines) + 1, rows - 2);
   const int textWidth = std::clamp<int>(static_cast<int>(longestLine), 18, 76);
-  const auto width = static_cast<int>(std::min<std::size_t>(longestTitle + 4, 76));
+  // Wide enough for the menu's own title too, so that the menu stands centred.
+  const std::string menuTitle = "EDITOR HILFE MENÜ"_cp;
+  const auto width = static_cast<int>(std::min<std::size_t>(std::max(longestTitle + 4, menuTitle.size() + 2), 76));
   const int count = std::min<int>(static_cast<int>(topics.size()), rows - 2);
   const int menuTop = (rows - count - 2) / 2 + 1, menuLeft = (78 - width) / 2 + 1;
   const plat::TextWindow window = plat::CurrentWindow();
@@ -189,7 +191,7 @@ void ShowHelp() {
     const picker::PickWindowSettings kept = picker::PickWindow;
     picker::SetPickWindow(static_cast<uint8_t>(menuLeft), static_cast<uint8_t>(menuTop),
                           static_cast<uint8_t>(menuLeft + width + 1), static_cast<uint8_t>(menuTop + count + 1), 129,
-                          "EDITOR HILFE MENÜ"_cp);
+                          menuTitle);
     picker::SetPickColors(menu.Fg, menu.Bg, menu.Bg, menu.Fg);
     const int32_t choice = picker::PickList(
         [&](int32_t i) { return Centred(topics[static_cast<std::size_t>(i - 1)].title, static_cast<std::size_t>(width)); },
