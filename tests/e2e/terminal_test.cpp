@@ -258,6 +258,23 @@ TEST_F(TerminalTest, TypedCharactersNeverActAsCommands) {
   EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
   tmux.Keys("e");
   EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+// The editor's WordStar keys, a function key and an Alt key in a real
+// terminal: Ctrl-S and Ctrl-Q are keys here, not flow control, and F2 and
+// Alt-X arrive whole, never as Esc and letters.
+TEST_F(TerminalTest, TheEditorGetsItsControlFunctionAndAltKeys) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux(std::string("cd ") + dir_.string() + " && " + Program() +
+                   " --edit neu.txt; echo EXIT=\\$?; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("NEU.TXT")) << tmux.Pane();
+  tmux.Keys("abc C-s C-s X Enter C-e C-d Q");
+  ASSERT_TRUE(tmux.WaitFor("aQX")) << tmux.Pane();
+  tmux.Keys("C-q c F2");
+  tmux.Keys("Z");
+  ASSERT_TRUE(tmux.WaitFor("bcZ")) << tmux.Pane();
+  tmux.Keys("M-x");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+  EXPECT_EQ(qxtest::ReadFile(dir_ / "neu.txt"), "aQX\nbcZ\n");
+  EXPECT_EQ(qxtest::ReadFile(dir_ / "neu.BAK"), "aQX\nbc\n");  // the save of F2
 }
 
 }  // namespace
