@@ -27,6 +27,7 @@ constexpr int kHeader = 577, kRecord = 299;
 constexpr int kBemerkungAt = 269, kStdAt = 279, kErsatzAt = 289;
 constexpr char kCtrlW = 23;
 const std::string kF10 = Ext(scan::F10);
+const std::string kNoMemo(10, ' ');  // a memo field without a memo, as dBASE III leaves it
 
 std::string Cp(const std::string& utf8) { return plat::Utf8ToCp437(utf8); }
 
@@ -69,7 +70,7 @@ TEST_F(FreeTextsTest, TheSparePartsListIsWrittenWithF10AndTheRecordNamesIt) {
   EXPECT_NE(RowOf(editing, 4).find("M1"), std::string::npos) << editing;  // the model stays in view
   EXPECT_EQ(MemoText(1), Cp("Kessel, Räder") + "\r\nSchrauben M3\r\n");
   EXPECT_EQ(Record(1).substr(kErsatzAt, 10), "         1");
-  EXPECT_EQ(Record(1).substr(kStdAt, 10), "         0");
+  EXPECT_EQ(Record(1).substr(kStdAt, 10), kNoMemo);
 
   // After a restart the text is there again.
   r = Run([] {
@@ -137,7 +138,7 @@ TEST_F(FreeTextsTest, AClearedTextIsRemovedFromTheRecord) {
   Run([] {
     Type("m3" + Ext(scan::ShiftF1 + 9) + "j" + kF10 + "e");
   });
-  EXPECT_EQ(Record(1).substr(kBemerkungAt, 10), "         0");
+  EXPECT_EQ(Record(1).substr(kBemerkungAt, 10), kNoMemo);
 }
 
 TEST_F(FreeTextsTest, WithoutAModelTheCommandDoesNothing) {
@@ -175,14 +176,14 @@ TEST_F(FreeTextsTest, EditOptionRefusesWhatItCannotEditUnchanged) {
   };
   for (const Case& c : {Case{"--edit euro.txt", "ein Zeichen, das es in Codepage 437 nicht gibt"},
                         Case{"--edit ordner", "ist ein Verzeichnis"},
-                        Case{"--edit", "braucht den Namen einer Textdatei"},
-                        Case{"--edit a --browse b", "gehen nicht zusammen"}}) {
+                        Case{"--edit", "die Option \"--edit\" braucht ein Argument"},
+                        Case{"--edit=a --browse=b", "--edit steht für sich"}}) {
     const std::string out = qxtest::RunCommand(program + " " + c.args + " 2>&1; echo EXIT=$?");
     EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
     EXPECT_NE(out.find("EXIT=2"), std::string::npos) << c.args << ": " << out;
   }
   EXPECT_EQ(ReadFile("euro.txt"), "5 €\n");
-  EXPECT_NE(qxtest::RunCommand(program + " --help").find("--edit DATEI"), std::string::npos);
+  EXPECT_NE(qxtest::RunCommand(program + " --help").find("-e, --edit=DATEI"), std::string::npos);
 }
 
 }  // namespace

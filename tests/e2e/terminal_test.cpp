@@ -258,6 +258,8 @@ TEST_F(TerminalTest, TypedCharactersNeverActAsCommands) {
   EXPECT_TRUE(tmux.WaitForDisplay("#{cursor_flag}", "0"));
   tmux.Keys("e");
   EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+}
+
 // The editor's WordStar keys, a function key and an Alt key in a real
 // terminal: Ctrl-S and Ctrl-Q are keys here, not flow control, and F2 and
 // Alt-X arrive whole, never as Esc and letters.
@@ -275,6 +277,7 @@ TEST_F(TerminalTest, TheEditorGetsItsControlFunctionAndAltKeys) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
   EXPECT_EQ(qxtest::ReadFile(dir_ / "neu.txt"), "aQX\nbcZ\n");
   EXPECT_EQ(qxtest::ReadFile(dir_ / "neu.BAK"), "aQX\nbc\n");  // the save of F2
+
 }
 
 }  // namespace
