@@ -97,7 +97,7 @@ TEST_F(CommandLineTest, TheManualPageNamesEveryOptionAndVariable) {
     EXPECT_NE(help.find(variable), std::string::npos) << variable;
   }
   EXPECT_NE(page.find("\n.SH KURZANLEITUNG\n"), std::string::npos);
-  if (std::system("command -v groff >/dev/null 2>&1") != 0) {
+  if (!qxtest::HaveProgram("groff")) {
     std::cout << "groff is not installed: the manual page's markup is not checked\n";
     return;
   }

@@ -55,10 +55,6 @@ class InstallTest : public qxtest::TempDirTest {
   }
 };
 
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Everything lands under DESTDIR + PREFIX; started from there through PATH,
 // without QXMODELL_DATA, the program finds its data beside its bin folder;
 // the uninstall script leaves no file behind.
@@ -101,7 +97,7 @@ TEST_F(InstallTest, InstallsWhereTheProgramFindsItsDataAndUninstallsEverything) 
 // removal in a scratch root whose package list is the machine's (so its
 // dependencies are those of this system).
 TEST_F(InstallTest, TheDebianPackageInstallsAndRemovesCleanly) {
-  if (!Have("cpack") || !Have("dpkg") || !Have("dpkg-deb"))
+  if (!qxtest::HaveProgram("cpack") || !qxtest::HaveProgram("dpkg") || !qxtest::HaveProgram("dpkg-deb"))
     GTEST_SKIP() << "cpack or dpkg is not installed: the Debian package is not checked";
   if (::geteuid() != 0) GTEST_SKIP() << "not root: dpkg cannot install into a scratch root";
   std::string log;

@@ -44,10 +44,6 @@ const Terminal kTerminals[] = {
     {"terminal without colours", "vt220", Colours::None},
 };
 
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The screen rows with the clock's place (columns 42 to 51 of row 1) blanked
 // and trailing blanks dropped.
 std::vector<std::string> Screen(const std::string& pane) {
@@ -142,7 +138,7 @@ class TerminalsTest : public qxtest::TempDirTest {
 TEST_F(TerminalsTest, EveryTerminalShowsTheRecordScreenAndGoesOnAfterResizing) {
   for (const Terminal& t : kTerminals) {
     SCOPED_TRACE(t.name);
-    if (t.gnuScreen && !Have("screen")) {
+    if (t.gnuScreen && !qxtest::HaveProgram("screen")) {
       std::cout << "GNU screen is not installed: skipped\n";
       continue;
     }

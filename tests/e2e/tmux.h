@@ -74,7 +74,7 @@ class TmuxSession {
   std::string socket_;
 };
 
-inline bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+inline bool HaveTmux() { return qxtest::HaveProgram("tmux"); }
 
 // Goes past the information screen to the menu bar of the record screen.
 inline bool ToTheMenuBar(TmuxSession& tmux) {

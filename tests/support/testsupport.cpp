@@ -133,6 +133,10 @@ bool HavePythonModule(const std::string& module) {
 bool HaveDbfReader() { return HavePythonModule("dbfread"); }
 bool HavePythonDbf() { return HavePythonModule("dbf"); }
 
+bool HaveProgram(const std::string& name) {
+  return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = ::popen(command.c_str(), "r");

@@ -46,6 +46,8 @@ std::string ProgramPath();
 
 // Runs a shell command of the test itself and returns what it printed.
 std::string RunCommand(const std::string& command);
+// A program of that name is on PATH (for checks that skip without it).
+bool HaveProgram(const std::string& name);
 
 // An independent dBASE reader (Python's dbfread): the table's fields and
 // records as JSON, or an empty text when the reader is not installed.
