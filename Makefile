@@ -7,10 +7,12 @@ FUZZBUILD  := build-fuzz
 GENERATOR  := Ninja
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# make fuzz: seconds per target, targets at once, and which (default: all).
+# make fuzz: seconds per target, targets at once, which (default: all), and
+# optionally executions per target (a target stops at whichever comes first).
 FUZZ_TIME  ?= 180
 FUZZ_JOBS  ?= 4
 FUZZ_TARGETS ?=
+FUZZ_RUNS  ?=
 STRESS_TRIALS ?= 1000
 
 .PHONY: all build run test deps clean install uninstall deb fuzz stress
@@ -57,7 +59,7 @@ $(FUZZBUILD)/build.ninja:
 
 fuzz: $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) --target fuzz_targets
-	./fuzz/run.sh $(FUZZBUILD) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+	FUZZ_RUNS=$(FUZZ_RUNS) ./fuzz/run.sh $(FUZZBUILD) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 stress: $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) --target reliability_test

@@ -3,6 +3,7 @@
 # each with its seed corpus and regression inputs; the corpus it grows, its
 # log and any finding stay in BUILD/fuzz/work/<name>/. Prints one line per
 # target: executions, coverage, findings. Usage: run.sh BUILD SECONDS JOBS [names...]
+# With FUZZ_RUNS set, a target also stops after that many executions.
 set -u
 build=$(cd "$1" && pwd) seconds=$2 jobs=$3
 shift 3
@@ -16,15 +17,23 @@ run_one() {
   seeds=""
   for d in "$src/corpus/$name" "$src/regressions/$name"; do [ -d "$d" ] && seeds="$seeds $d"; done
   # shellcheck disable=SC2086
-  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" \
     "$work/corpus" $seeds >"$work/log" 2>&1
   echo $? >"$work/status"
 }
 
+# The targets still running of those started.
+pids=""
+running() {
+  n=0
+  for p in $pids; do kill -0 "$p" 2>/dev/null && n=$((n + 1)); done
+  echo "$n"
+}
 for name in $names; do
-  while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  while [ "$(running)" -ge "$jobs" ]; do sleep 1; done
   run_one "$name" &
+  pids="$pids $!"
 done
 wait
 
