@@ -38,8 +38,10 @@ for pair in dbfread:python3-dbfread dbf:python3-dbf; do
   /usr/bin/python3 -c "import ${pair%%:*}" >/dev/null 2>&1 || optional "${pair#*:}"
 done
 # Tools of single checks: the manual page's markup, the Debian package's
-# dependencies, the Perl XBase reader and writer, GNU screen.
-for pair in groff:groff-base dpkg-shlibdeps:dpkg-dev dbf_dump:libdbd-xbase-perl screen:screen; do
+# dependencies, the Perl XBase reader and writer, GNU screen; and SQLite's
+# program, the peer of the benchmarks (bench/goals.sh), whose columns stay
+# empty without it.
+for pair in groff:groff-base dpkg-shlibdeps:dpkg-dev dbf_dump:libdbd-xbase-perl screen:screen sqlite3:sqlite3; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || optional "${pair#*:}"
 done
 exit 0
