@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "app/model.h"
-#include "app/modelindex.h"
 #include "benchsupport.h"
 #include "core/errors.h"
 #include "index/index.h"
@@ -58,8 +57,19 @@ void Check(const char* what) {
 constexpr int kRecordLength = 299;
 constexpr int kHeaderLength = 577;
 const char* const kIndexNames[5] = {"QXMODEL0", "QXMODEL1", "QXMODEL2", "QXMODEL3", "QXMODEL4"};
-const table::KeyRoutine kKeys[5] = {app::ModelKey1, app::ModelKey2, app::ModelKey3, app::ModelKey4,
-                                    app::ModelKey5};
+// The catalogue's five keys (field folded and upper-cased at its full width,
+// then the record number), with seven digits of record number: the
+// catalogue's six would change the key length from record 1 000 000 on.
+template <std::size_t N>
+std::string KeyOf(const table::PString<N>& field) {
+  return textui::Upper(idx::FoldUmlauts(field.str())) + textui::IntStr(table::RecNo(), 7);
+}
+std::string Key1() { return KeyOf(app::ModelRecord.MODELLNR); }
+std::string Key2() { return KeyOf(app::ModelRecord.KENNUNG); }
+std::string Key3() { return KeyOf(app::ModelRecord.ARCHIVIERT); }
+std::string Key4() { return KeyOf(app::ModelRecord.BEZ); }
+std::string Key5() { return KeyOf(app::ModelRecord.KATNR); }
+const table::KeyRoutine kKeys[5] = {Key1, Key2, Key3, Key4, Key5};
 
 uint32_t Scatter(uint32_t i) { return i * 2654435761u; }
 
