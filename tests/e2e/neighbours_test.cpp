@@ -143,8 +143,9 @@ struct OtherRecord {
 };
 
 // Written by python3-dbf and by XBase: every field reads here as they wrote
-// it (memo texts included), --browse shows the table, and a number changed
-// in the view reads back in every reader with the rest of the table as it was.
+// it (memo texts included), --browse shows the table, and what is changed
+// and appended in the view reads back in every reader with the rest of the
+// table as it was.
 TEST_F(NeighboursTest, TablesThatOtherProgramsWroteOpenShowAndTakeChangesHere) {
   int written = 0;
   for (const std::string writer : {"python3-dbf", "XBase"}) {
@@ -177,7 +178,12 @@ TEST_F(NeighboursTest, TablesThatOtherProgramsWroteOpenShowAndTakeChangesHere) {
 
     const auto r = qxtest::RunInChild(
         [] {
-          Type(Ext(plat::scan::Right) + Ext(plat::scan::Right) + "4\r");  // ANZAHL of the first record
+          using plat::scan::Down, plat::scan::Left, plat::scan::Right;
+          Type(Ext(Right) + Ext(Right) + "4\r");           // ANZAHL of the first record
+          Type(Ext(Down) + Ext(Left) + "17,5\r");          // PREIS of the second
+          Type(Ext(Right) + Ext(Right) + "01051980");     // its DATUM, typed full
+          Type(Ext(Right) + "j");                         // and OK
+          Type(Ext(plat::scan::F3) + "j" + "Neu\r");      // a new record
           Then(qxtest::Snapshot);
           Type("\x1b");
         },
@@ -187,10 +193,18 @@ TEST_F(NeighboursTest, TablesThatOtherProgramsWroteOpenShowAndTakeChangesHere) {
     const std::string& view = r.snapshots[0];
     EXPECT_EQ(RowOf(view, 3).find("NAME─────────PREIS─────ANZAHL─DATUM──────OK─TEXT"), 0u) << view;
     EXPECT_EQ(RowOf(view, 4).find("Dampflok    │  1234,50│    4 │24.12.1999│J │MEMO"), 0u) << view;
+    EXPECT_EQ(RowOf(view, 5).find("Güterwagen  │    17,50│  -12 │01.05.1980│J │"), 0u) << view;
     EXPECT_EQ(RowOf(view, 7).find("Straßenbahn │     0,00│    7 │22.12.2026│N │MEMO"), 0u) << view;
+    EXPECT_EQ(RowOf(view, 8).find("Neu         │     0,00│    0 │  .  .    │N │memo"), 0u) << view;
 
+    // What this program wrote: numbers, a date, a logical, and a new record
+    // whose memo field stands blank.
     Records changed = kOtherRecords;
     changed[0][2] = "4";
+    changed[1][1] = "17.50";
+    changed[1][3] = "1980-05-01";
+    changed[1][4] = "T";
+    changed.push_back({"Neu", "0.00", "0", "", "F", ""});
     ExpectEveryReaderReads(file, kOtherTypes, changed);
   }
   if (written == 0) GTEST_SKIP() << "neither python3-dbf nor Perl's XBase is installed";
