@@ -87,7 +87,7 @@ bool DeleteStretch(const Stretch& s) {
     Notify(kLineTooLong);
     return false;
   }
-  for (uint16_t n = s.to.line; n > s.from.line; --n) memo::RemoveLine(s.from.line + 1);
+  if (s.to.line > s.from.line) memo::RemoveLines(static_cast<uint16_t>(s.from.line + 1), static_cast<uint16_t>(s.to.line - s.from.line));
   SetLine(s.from.line, joined);
   if (s.dropLine) RemoveTextLine(s.from.line);
   return true;
@@ -111,7 +111,7 @@ Position InsertParts(Position at, const std::vector<std::string>& parts) {
     Notify(kLineTooLong);
     return {};
   }
-  for (std::size_t i = 1; i < k; ++i) memo::InsertLine(static_cast<uint16_t>(at.line + 1));
+  if (k > 1) memo::InsertLines(static_cast<uint16_t>(at.line + 1), static_cast<uint16_t>(k - 1));
   if (k == 1) {
     SetLine(at.line, head + parts[0] + tail);
     return {at.line, static_cast<uint16_t>(at.col + parts[0].size())};

@@ -259,17 +259,20 @@ void ReadBlockFile(const std::string& name) {
   SetLine(start, first);
   // The rest of the cursor's line needs a line of its own after several lines.
   const int keep = content.lines.size() > 1 && !tail.empty() ? 1 : 0;
+  // The lines that fit are opened at once, then stored one by one.
+  const int room = std::max(0, memo::MaxLines - memo::LineCount - keep);
+  const auto more = static_cast<uint16_t>(std::min<std::size_t>(content.lines.size() - 1, static_cast<std::size_t>(room)));
+  memo::InsertLines(static_cast<uint16_t>(start + 1), more);
   uint16_t last = start;
   std::size_t read = 1;
   bool memoryLow = false;
-  for (; read < content.lines.size() && memo::LineCount + keep < memo::MaxLines; ++read) {
-    if (!memo::InsertLine(static_cast<uint16_t>(last + 1))) break;
-    ++last;
-    if (!SetLine(last, content.lines[read])) {
-      memo::RemoveLine(last--);
+  for (; read <= more; ++read) {
+    if (!SetLine(static_cast<uint16_t>(last + 1), content.lines[read])) {
       memoryLow = true;
+      memo::RemoveLines(static_cast<uint16_t>(last + 1), static_cast<uint16_t>(more - read + 1));
       break;
     }
+    ++last;
   }
   if (read < content.lines.size()) {
     if (memoryLow) Notify("Ungenügend Speicherplatz zum Blocklesen. "_cp);

@@ -56,6 +56,14 @@ std::size_t BreakBefore(const std::string& line, std::size_t width) {
   return std::string::npos;
 }
 
+// A key typed meanwhile ends a reformat; asked every few lines, so that a
+// long paragraph does not spend its time asking.
+bool KeyWaits(std::size_t linesDone) {
+  if (linesDone % 32 != 31) return false;
+  plat::Pump();
+  return core::KeyReady();
+}
+
 // The paragraph's lines filled to `width`. `complete` tells whether it got
 // to the end; if not (an unbreakable line, a key), what is left follows as it was.
 std::vector<std::string> Refill(std::vector<std::string> lines, std::size_t width, bool& complete, bool& tooLong) {
@@ -80,8 +88,7 @@ std::vector<std::string> Refill(std::vector<std::string> lines, std::size_t widt
       return out;
     }
     const std::size_t at = current.size() > width ? BreakBefore(current, width) : std::string::npos;
-    plat::Pump();
-    if (at == std::string::npos || core::KeyReady()) {
+    if (at == std::string::npos || KeyWaits(out.size())) {
       tooLong = at == std::string::npos;
       out.push_back(current);
       for (; next < lines.size(); ++next) out.push_back(lines[next]);
@@ -109,8 +116,8 @@ void ShiftBlockForReformat(uint16_t first, uint16_t last, uint16_t newLast) {
 bool ReplaceLines(uint16_t first, uint16_t last, const std::vector<std::string>& lines) {
   const std::size_t old = last - first + 1u;
   if (memo::LineCount - old + lines.size() > memo::MaxLines) return false;
-  for (std::size_t i = lines.size(); i < old; ++i) memo::RemoveLine(static_cast<uint16_t>(first + lines.size()));
-  for (std::size_t i = old; i < lines.size(); ++i) memo::InsertLine(static_cast<uint16_t>(first + old));
+  if (lines.size() < old) memo::RemoveLines(static_cast<uint16_t>(first + lines.size()), static_cast<uint16_t>(old - lines.size()));
+  if (lines.size() > old) memo::InsertLines(static_cast<uint16_t>(first + old), static_cast<uint16_t>(lines.size() - old));
   for (std::size_t i = 0; i < lines.size(); ++i) SetLine(static_cast<uint16_t>(first + i), lines[i]);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "memo/lines.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,22 +88,27 @@ void FreeLine(uint16_t n) {
   MemoryLow = plat::MaxAvail() < kLineMemoryReserve;
 }
 
-bool InsertLine(uint16_t n) {
-  if (!gReady || LineCount >= Entries().size() || n < 1 || n > LineCount + 1) return false;
+bool InsertLine(uint16_t n) { return InsertLines(n, 1); }
+
+void RemoveLine(uint16_t n) { RemoveLines(n, 1); }
+
+bool InsertLines(uint16_t n, uint16_t count) {
   auto& e = Entries();
-  // The last entry is beyond LineCount and holds nothing of the text.
-  e.pop_back();
-  e.insert(e.begin() + (n - 1), nullptr);
-  ++LineCount;
+  if (!gReady || n < 1 || n > LineCount + 1 || count > e.size() - LineCount) return false;
+  // The last `count` entries are beyond LineCount and hold nothing of the
+  // text: they move to n, everything from n on moves back once.
+  std::rotate(e.begin() + (n - 1), e.end() - count, e.end());
+  LineCount = static_cast<uint16_t>(LineCount + count);
   return true;
 }
 
-void RemoveLine(uint16_t n) {
+void RemoveLines(uint16_t n, uint16_t count) {
   if (!gReady || n < 1 || n > LineCount) return;
+  count = std::min<uint16_t>(count, static_cast<uint16_t>(LineCount - n + 1));
   auto& e = Entries();
-  e.erase(e.begin() + (n - 1));
-  e.push_back(nullptr);
-  if (LineCount > 1) --LineCount;
+  for (uint16_t i = 0; i < count; ++i) e[n - 1 + i].reset();
+  std::rotate(e.begin() + (n - 1), e.begin() + (n - 1 + count), e.end());
+  LineCount = static_cast<uint16_t>(std::max(LineCount - count, 1));
 }
 
 void StartLines() {

@@ -53,6 +53,10 @@ bool InsertLine(uint16_t n);
 // Frees line n (1..LineCount) and moves the later lines up one; LineCount
 // shrinks by one but stays at least 1.
 void RemoveLine(uint16_t n);
+// The same for `count` lines at once (the later lines move only once):
+// false, and nothing changes, when the list cannot take them.
+bool InsertLines(uint16_t n, uint16_t count);
+void RemoveLines(uint16_t n, uint16_t count);
 
 // Start-up: the settings above to their initial values, no array.
 void StartLines();

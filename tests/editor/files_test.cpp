@@ -9,6 +9,7 @@
 #include "editor/textfile.h"
 #include "editortest.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -304,6 +305,36 @@ TEST_F(FilesTest, ALeaveCommandWhoseSaveFailsKeepsEditing) {
   EditFile("a.txt");
   EXPECT_EQ(qxtest::ReadFile("a.txt"), "xa\r\n");
   EXPECT_EQ(result_, memo::EditOutcome::Save);
+}
+
+// Every 500 keys that change the text save the file with AUTOSAVE.
+TEST_F(FilesTest, AutosaveSavesAfter500ChangingKeys) {
+  qxtest::WriteFile("a.txt", "a\r\n");
+  std::string keys;
+  for (int i = 0; i < 249; ++i) keys += "x" + kEnter;
+  Type(keys + "x" + Ext(scan::Home) + Ext(scan::Right));  // 499 changes; moving changes nothing
+  Then([] { EXPECT_EQ(qxtest::ReadFile("a.txt"), "a\r\n"); });
+  Type("y");
+  Then([] {
+    std::string saved;
+    for (int i = 0; i < 249; ++i) saved += "x\r\n";
+    EXPECT_EQ(qxtest::ReadFile("a.txt"), saved + "xya\r\n");
+  });
+  Type(kEsc);
+  EditFile("a.txt AUTOSAVE");
+  EXPECT_EQ(result_, memo::EditOutcome::Unchanged);  // saved: nothing left to ask
+}
+
+TEST_F(FilesTest, TooLittleMemoryForTheLineListIsToldAndNothingIsEdited) {
+  plat::SetMemoryBudget(5000);
+  Then([] { EXPECT_TRUE(ScreenShows("Speicher ungenügend für Editor-Bereitstellung.")); });
+  Type(kEnter);
+  EditFile("a.txt");
+  plat::SetMemoryBudget(-1);
+  EXPECT_FALSE(fs::exists("a.txt"));
+  EXPECT_FALSE(memo::LinesReady());
+  EXPECT_EQ(memo::MaxLines, memo::kDefaultMaxLines);
+  EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
 }
 
 }  // namespace

@@ -150,6 +150,18 @@ TEST_F(PrintTest, TheBlockPrintsItsWholeLines) {
   EXPECT_EQ(qxtest::ReadFile("druck.txt"), Printed(2, 3));
 }
 
+// A write the printer does not take: W writes the line again.
+TEST_F(PrintTest, AFailedLineIsWrittenAgainOnRequest) {
+  Then([] { plat::InjectFault(plat::FileOp::Write, 3, 29); });
+  Type(Ext(scan::F6) + "j");
+  Then([] { EXPECT_TRUE(ScreenShows("Wiederhoeln oder Abbrechen?")); });
+  Type("w");
+  Then([] {});
+  Type(kEsc);
+  EditAsMemo(Numbered(3));
+  EXPECT_EQ(qxtest::ReadFile("druck.txt"), Printed(1, 3));
+}
+
 TEST_F(PrintTest, NAnswersTheQuestionAndNothingIsPrinted) {
   Type(Ext(scan::F6) + "x" + "n" + kEsc);
   EditAsMemo(Numbered(3));

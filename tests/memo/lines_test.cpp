@@ -53,4 +53,20 @@ TEST_F(LinesTest, ShouldInsertAndRemoveLinesByMovingTheOthers) {
   EXPECT_EQ(memo::Line(1), "");
 }
 
+TEST_F(LinesTest, ShouldInsertAndRemoveSeveralLinesAtOnce) {
+  memo::MaxLines = 6;
+  SetLines({"a", "b", "c"});
+  EXPECT_FALSE(memo::InsertLines(2, 4));  // only three more fit
+  EXPECT_EQ(GetLines(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(memo::InsertLines(2, 3));
+  EXPECT_EQ(GetLines(), (std::vector<std::string>{"a", "", "", "", "b", "c"}));
+  EXPECT_FALSE(memo::HasStorage(3));
+  memo::RemoveLines(5, 9);  // cut at the text's end
+  EXPECT_EQ(GetLines(), (std::vector<std::string>{"a", "", "", ""}));
+  EXPECT_FALSE(memo::HasStorage(5));  // nothing left behind the text
+  memo::RemoveLines(1, 4);
+  EXPECT_EQ(memo::LineCount, 1);
+  EXPECT_EQ(memo::Line(1), "");
+}
+
 }  // namespace
