@@ -56,18 +56,6 @@ std::string Keys(uint8_t scanCode, int n) {
   return keys + "\x1b";
 }
 
-// The fastest of a few runs of `work`, in nanoseconds.
-template <typename Fn>
-double FloorNs(Fn&& work) {
-  double best = 1e300;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(end - start).count());
-  }
-  return best;
-}
 
 // One view from the first model per iteration with `keys` typed; the
 // nanoseconds the views took, all iterations together. A view that does not
@@ -106,7 +94,7 @@ void BM_BrowseDownWalk(benchmark::State& state) {
   // Ten thousand visible models on from the first, with every tenth hidden.
   const double total =
       RunViews(state, Keys(plat::scan::Down, kWalkKeys), kWalkKeys + kWalkKeys / 9 + 1);
-  const double floor = FloorNs([] {
+  const double floor = qxbench::FloorNs([] {
                          table::GoTop();
                          for (int i = 0; i < kWalkKeys; ++i) table::SKIP(1);
                        }) /
@@ -123,7 +111,7 @@ void BM_BrowsePage(benchmark::State& state) {
   const double total = RunViews(state, Keys(plat::scan::PgDn, kPages), 0);
   std::vector<uint8_t> fields;
   for (const char* name : kColumns) fields.push_back(table::FieldNo(name));
-  const double floor = FloorNs([&] {
+  const double floor = qxbench::FloorNs([&] {
                          table::GoTop();
                          for (int page = 0; page < kPages; ++page) {
                            for (int row = 0; row < kDataRows; ++row) {

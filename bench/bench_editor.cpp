@@ -68,16 +68,6 @@ double EditOnce(const std::vector<std::string>& lines, const std::string& comman
   return ns;
 }
 
-template <typename Fn>
-double FloorNs(Fn&& work) {
-  double best = 1e300;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 void Report(benchmark::State& state, int64_t steps, double editorNs, double floorNs) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * steps);
@@ -103,7 +93,7 @@ void BM_EditorPageDown(benchmark::State& state) {
   keys += "\x1b";
   double total = 0;
   for (auto _ : state) total += EditOnce(lines, "", [&] { plat::headless::Type(keys); });
-  const double floor = FloorNs([&] {
+  const double floor = qxbench::FloorNs([&] {
                          for (int page = 0; page < pages; ++page) WritePage(lines, page * kRows);
                          benchmark::ClobberMemory();
                        }) / pages;
@@ -153,7 +143,7 @@ void BM_EditorReformat(benchmark::State& state) {
     }
   }
   memo::MaxLines = memo::kDefaultMaxLines;
-  const double floor = FloorNs([&] { benchmark::DoNotOptimize(PlainWrap(lines, kWrapWidth)); });
+  const double floor = qxbench::FloorNs([&] { benchmark::DoNotOptimize(PlainWrap(lines, kWrapWidth)); });
   Report(state, 1, total / static_cast<double>(state.iterations()), floor);
   state.counters["lines"] = static_cast<double>(expected);
 }
@@ -178,7 +168,7 @@ void BM_EditorTyping(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) total += EditOnce(lines, "", [&] { plat::headless::Type(keys); });
   std::string line = lines[499];
-  const double floor = FloorNs([&] {
+  const double floor = qxbench::FloorNs([&] {
                          for (int i = 0; i < kTypedKeys; ++i) {
                            line[static_cast<std::size_t>(i % 50)] = 'a';
                            WriteRow(line, 0);

@@ -1,11 +1,13 @@
 // Shared pieces of the benchmarks: a scratch folder per benchmark (made
-// current, removed with everything in it afterwards) and the process's
-// resident memory for the memory counters.
+// current, removed with everything in it afterwards), the process's
+// resident memory for the memory counters, and the timing of a floor.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,19 @@ inline double ResidentKiB() {
 }
 
 // Runs the benchmarks the command line selects; 1 for an argument it does not know.
+// The fastest of five runs of `work`, in nanoseconds: a floor measured in
+// the same run as the benchmark it is compared with.
+template <typename Fn>
+double FloorNs(Fn&& work) {
+  double best = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
 inline int RunBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -232,38 +232,26 @@ void PrintText(bool block) {
 
 void PrinterSettings() {
   screen::MessageBox(std::string(30, ' ') + ";;;", std::string(1, screen::MsgNoWaitHidden));
-  const plat::TextWindow window = plat::CurrentWindow();
-  plat::Window(1, 1, plat::kScreenCols, textui::ScreenRows());
-  textui::PushColors();
-  const screen::ColorPair c = ActiveColors[5];
-  textui::SetColors(c.Fg, c.Bg, c.Fg, c.Bg);
-  textui::SetActiveColor(c.Fg, c.Bg);
-  const std::string title = "Druckerparameter";
-  textui::SayAt(40 - static_cast<int>(title.size()) / 2, screen::MsgTopRow, title);
   table::PString<1> port;
   port.assign(PrintPort);
   int16_t top = PrintTopLines, margin = PrintMargin, page = PrintPageLength;
   const auto row = [](int i) { return static_cast<uint8_t>(screen::MsgTopRow + i); };
-  {
-    const core::Restore<bool> escape(textui::EscapeEnabled, true);
-    forms::GetList outer = forms::TakeLevelGets();
+  const bool taken = RunOwnForm([&] {
+    const std::string title = "Druckerparameter";
+    textui::SayAt(40 - static_cast<int>(title.size()) / 2, screen::MsgTopRow, title);
     forms::SayGet(27, row(1), "LPT Drucker-Schnittstelle: ", &port, forms::GetType::Text, 1, 0);
     forms::PICTURE("9");
     forms::SayGet(27, row(2), "Oberkante (Linien).......: ", &top, forms::GetType::Integer, 2, 0);
     forms::SayGet(27, row(3), "Linker Rand (Zeichen)....: ", &margin, forms::GetType::Integer, 2, 0);
     forms::SayGet(27, row(4), "Zeilen pro Seite.........: ", &page, forms::GetType::Integer, 2, 0);
-    forms::ReadGets();
-    forms::RestoreLevelGets(std::move(outer));
-  }
+  });
   // Only LPT1 to LPT4 exist, and a page holds at least one line; other values keep the old ones.
-  if (forms::SGResult < 1) {
+  if (taken) {
     if (port.str() >= "1" && port.str() <= "4") PrintPort = port.str();
     if (top >= 0) PrintTopLines = top;
     if (margin >= 0) PrintMargin = margin;
     if (page >= 1) PrintPageLength = page;
   }
-  textui::PopColors();
-  plat::Window(window.left, window.top, window.right, window.bottom);
   screen::CloseMessage();
   ShowCursor();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,13 @@ bool HasDirectoryPart(std::string_view name);
 // A file (no folder) of that name exists; the name is taken as it is, no wildcards.
 bool PlainFileExists(std::string_view name);
 void WriteErrorMessage();
+
+// ---- Forms (askline.cpp) ------------------------------------------------------------------
+// Runs a form of the editor's own over its message box: the whole screen as
+// the console window, the input colours of entry 6, Esc cancelling, and only
+// the GETs that `declare` makes, whatever form the editor was called from.
+// True when the form ended with its values taken.
+bool RunOwnForm(const std::function<void()>& declare);
 
 // ---- Search, help, printing (search.cpp, help.cpp) ---------------------------------------
 void FindReplace(int kind, bool repeat);

@@ -270,7 +270,12 @@ TEST_F(TerminalTest, TheEditorGetsItsControlFunctionAndAltKeys) {
   ASSERT_TRUE(tmux.WaitFor("NEU.TXT")) << tmux.Pane();
   tmux.Keys("abc C-s C-s X Enter C-e C-d Q");
   ASSERT_TRUE(tmux.WaitFor("aQX")) << tmux.Pane();
-  tmux.Keys("C-q c F2");
+  // Ctrl-V and Ctrl-O are the terminal's literal-next and discard characters.
+  tmux.Keys("C-v");
+  EXPECT_TRUE(tmux.WaitFor("Überschreiben")) << tmux.Pane();
+  tmux.Keys("C-v C-o w");
+  EXPECT_TRUE(tmux.WaitFor("Zeilenumbruch Ein")) << tmux.Pane();
+  tmux.Keys("C-o w C-q c F2");
   tmux.Keys("Z");
   ASSERT_TRUE(tmux.WaitFor("bcZ")) << tmux.Pane();
   tmux.Keys("M-x");
