@@ -89,6 +89,11 @@ void SplitLines(std::string_view bytes, TextFileContent& content) {
     if (!ended) end = bytes.size();
     std::string_view line = bytes.substr(start, end - start);
     if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // In a file of LF line ends a CR before the LF cannot be written back
+    // (it would read as a CR LF line end): every one goes, so that a text
+    // read, saved and read again stays the same.
+    if (ended && !content.format.crlf)
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kLineCapacity) {
       line = line.substr(0, kLineCapacity);
       content.cutLines = true;

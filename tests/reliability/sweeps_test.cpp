@@ -1,9 +1,11 @@
 // Fault sweeps over every writer: each operation runs once to count its
 // writes and then once with each write failing in each way (refused, half
-// written, disk full from there on, the process killed before it). Afterwards the files are opened afresh:
-// every record and memo text is there once, as before the operation or as
-// after it (a pack: packed or not), a failure was reported, a success left
-// exactly the new state, and the indexes are right or refused and rebuilt.
+// written, disk full from there on, the process killed before it). The
+// files are then opened afresh: every record and memo text is there once,
+// as before the operation or as after it (a pack: packed or not), a failure
+// was reported, a success left exactly the new state, and the indexes are
+// right or refused and rebuilt. Also swept: a report to a file, saving a
+// text in the editor, the settings file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "app/config.h"
 #include "app/model.h"
 #include "core/errors.h"
+#include "editor/editor.h"
 #include "faultsweep.h"
 #include "platform/headless.h"
 #include "platform/system.h"
@@ -123,6 +126,42 @@ TEST_F(SweepTest, AReportToAFileEndsWithItsReasonWhenAWriteFails) {
   };
   // The message box waits for a key: the script's end answers Esc.
   EXPECT_GT(qxtest::SweepWrites(sweep), 2);
+}
+
+// ---- Saving in the editor ----------------------------------------------------------
+
+bool ScreenShows(const std::string& utf8) { return plat::headless::Screen().find(utf8) != std::string::npos; }
+
+TEST_F(SweepTest, SavingInTheEditorKeepsTheOldFileOrWritesTheNewOneWhole) {
+  const std::string before = "alt 1\r\nalt 2\r\n", after = "neu alt 1\r\nalt 2\r\n";
+  static bool told = false;
+  const qxtest::Sweep sweep{
+      [&] { qxtest::WriteFile("brief.txt", before); },
+      [] {
+        told = false;
+        // Type, save and leave (Ctrl-K D); a failed save is told and the
+        // edit goes on: the message is taken, the edit left unchanged.
+        plat::headless::Type("neu \x0B" "d");
+        plat::headless::Then([] { told = ScreenShows("Schreibfehler") || ScreenShows("Speichermedium voll"); });
+        for (int k = 0; k < 3; ++k) {
+          plat::headless::Type("\r\x1Bj");
+          plat::headless::Then([] {});
+        }
+        editor::EditFile("brief.txt", "");
+        core::ErrorNr = told ? plat::doserr::WriteFault : 0;
+      },
+      [&](const WriteFault& f) {
+        const std::string now = qxtest::ReadFile("brief.txt");
+        if (!f.Failed()) {
+          EXPECT_EQ(now, after);
+          EXPECT_EQ(qxtest::ReadFile("brief.BAK"), before);
+          return;
+        }
+        EXPECT_TRUE(now == before || now == after) << now;
+      },
+      true,
+  };
+  EXPECT_GT(qxtest::SweepWrites(sweep), 0);
 }
 
 // ---- The settings file ----------------------------------------------------------
