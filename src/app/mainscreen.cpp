@@ -2,6 +2,7 @@
 
 #include "app/freetexts.h"
 #include "app/modelindex.h"
+#include "app/options.h"
 #include "app/printing.h"
 #include "app/recordform.h"
 #include "app/search.h"
@@ -108,6 +109,7 @@ void RunCommand(char key) {
     case 'S': SearchCommand(); break;
     case 'D': PrintCommand(); break;
     case 'M': EditFreeText(); break;
+    case 'O': OptionsMenu(); break;
     default: break;  // "E" ends the loop; commands not built yet do nothing
   }
 }

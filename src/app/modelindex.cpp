@@ -3,8 +3,10 @@
 #include <string>
 
 #include "app/model.h"
+#include "app/progress.h"
 #include "core/errors.h"
 #include "index/index.h"
+#include "platform/files.h"
 #include "screen/menus.h"
 #include "screen/messages.h"
 #include "table/table.h"
@@ -39,28 +41,20 @@ struct OrderLabel {
 };
 constexpr OrderLabel kLabels[5] = {{4, 4, 13}, {29, 4, 9}, {50, 4, 16}, {4, 8, 13}, {44, 19, 12}};
 
-// From this size on a build takes long enough to show its progress.
-constexpr int32_t kShowProgressFrom = 5000;
+const ProgressUnderMessage* gBuildBar = nullptr;
 
-void StepBar(int32_t done, int32_t) { screen::ProgressStepAt(done); }
+void StepBar(int32_t done, int32_t) { gBuildBar->Step(done); }
 
 void BuildModelIndex(int slot) {
   const std::string text = "Index " + std::to_string(slot) + " wird erstellt .. ";
   screen::MessageBox(text, std::string(1, screen::MsgNoWait));
-  const bool showProgress = table::RecCount() >= kShowProgressFrom;
-  const screen::BoxRect box = screen::ProgressBox;
-  if (showProgress) {
-    // Under the message box, which stands in the progress box's own rows.
-    screen::ProgressBox.Top = static_cast<uint8_t>(box.Top + 4);
-    screen::ProgressBox.Bottom = static_cast<uint8_t>(box.Bottom + 4);
-    screen::StartProgressAt("", 0, 2 * table::RecCount());
+  {
+    const ProgressUnderMessage bar(table::RecCount() >= kShowProgressFrom, 2 * table::RecCount());
+    gBuildBar = &bar;
     idx::BuildProgress = StepBar;
-  }
-  idx::Index_On(kIndexes[slot - 1].name, kIndexes[slot - 1].key);
-  if (showProgress) {
+    idx::Index_On(kIndexes[slot - 1].name, kIndexes[slot - 1].key);
     idx::BuildProgress = nullptr;
-    screen::StopProgress();
-    screen::ProgressBox = box;
+    gBuildBar = nullptr;
   }
   screen::CloseMessage();
 }
@@ -93,6 +87,11 @@ void OpenModelIndexes() {
   // Opening left the table on the first key's record, hidden or not; the
   // record screen starts on the first model it can show.
   table::GoTop();
+}
+
+void DeleteModelIndexes() {
+  for (const ModelIndex& index : kIndexes)
+    if (const uint16_t e = plat::DeleteFile(index.file); e != 0 && e != plat::doserr::FileNotFound) core::ErrorNr = e;
 }
 
 void SelectOrder(int order) {

@@ -26,6 +26,10 @@ std::string ModelKey5();
 // record count that no longer matches the table, damage) is built again the
 // same way. Failures leave ErrorNr set.
 void OpenModelIndexes();
+// Deletes the five index files, so that the next start-up builds them anew
+// (after a reorganisation). A file that cannot be deleted leaves its DOS
+// error in ErrorNr.
+void DeleteModelIndexes();
 // SET_ORDER_TO(order), then the order labels: the current one blue on light
 // grey, the others black. ModelOrder is left to the caller.
 void SelectOrder(int order);

@@ -75,7 +75,11 @@ bool UserAbandons() {
 // A waiting key during the pack: Esc offers to abandon it while nothing has
 // moved yet; every other key, and Esc later, is swallowed.
 bool AbandonAsked(bool moved) {
-  if (!textui::EscapeEnabled || !core::KeyReady()) return false;
+  if (!textui::EscapeEnabled) return false;
+  // Records now come a block at a time: without this the keyboard test of
+  // every record would count as idle polling, which the console slows down.
+  plat::Pump();
+  if (!core::KeyReady()) return false;
   return core::WaitKeyDroppingScan() == 27 && !moved && UserAbandons();
 }
 
