@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/freetexts.h"
 #include "app/model.h"
 #include "app/modelindex.h"
 #include "app/recordform.h"
@@ -150,6 +151,7 @@ void GlobalSearch() {
 
 void ConfirmHit() {
   RecordForm(FormMode::Show);
+  ShowTechnicalData();  // the hit's own, not the text of the model shown before
   table::SearchStop = screen::MessageBox("Weitersuchen ? [j/N]", "JN\r\x1b") != 'J';
   LastHit = table::RecNo();
 }

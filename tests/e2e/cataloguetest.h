@@ -37,7 +37,8 @@ inline std::string Cp(const std::string& utf8) { return plat::Utf8ToCp437(utf8);
 struct Model {
   std::string number{}, id{}, archived{}, name{};
   std::string year{}, drive{}, power{}, scale{}, maker{}, catalogue{};
-  std::string remarks{};  // the general remarks (memo), one line; empty: none
+  std::string remarks{};    // the general remarks (memo), one line; empty: none
+  std::string technical{};  // the special technical data (memo), one line
   bool deleted = false;
 };
 
@@ -73,6 +74,16 @@ class CatalogueTest : public qxtest::TempDirTest {
     Type(std::string(1, kCtrlW));
   }
 
+  // A memo text of one line; 0 for none.
+  static int32_t WriteText(const std::string& line) {
+    if (line.empty()) return 0;
+    if (!memo::LinesReady()) memo::AllocateLines();
+    memo::ClearLines();
+    memo::StoreLine(Cp(line), 1);
+    memo::LineCount = 1;
+    return memo::WriteMemo();
+  }
+
   // A new catalogue of these models, in this record order, without index
   // files (the program's start builds them).
   static void WriteCatalogue(const std::vector<Model>& models) {
@@ -91,13 +102,8 @@ class CatalogueTest : public qxtest::TempDirTest {
       r.MASS = Cp(m.scale);
       r.HERSTELLER = Cp(m.maker);
       r.KATNR = Cp(m.catalogue);
-      if (!m.remarks.empty()) {
-        if (!memo::LinesReady()) memo::AllocateLines();
-        memo::ClearLines();
-        memo::StoreLine(Cp(m.remarks), 1);
-        memo::LineCount = 1;
-        r.BEMERKUNG = memo::WriteMemo();
-      }
+      r.BEMERKUNG = WriteText(m.remarks);
+      r.STD = WriteText(m.technical);
       table::Append();
       if (m.deleted) table::DeleteRec();
     }

@@ -163,13 +163,16 @@ TEST_F(OptionsTest, TheReorganisationRemovesTheMarkedModelsAndTheirTextsAndBuild
   const std::vector<StoredModel> models = StoredModels();
   const std::string dbt = ReadFile("QXMODELL.DBT");
   std::vector<std::string> numbers;
+  int withRemarks = 0;
   for (const StoredModel& m : models) {
     EXPECT_FALSE(m.deleted);
     numbers.push_back(textui::RTrim(m.number));
     if (m.remarks != 0) {
+      ++withRemarks;
       EXPECT_EQ(RemarksAt(dbt, m.remarks), "Bemerkung " + numbers.back().substr(1));
     }
   }
+  EXPECT_EQ(withRemarks, 32);  // every third of the 100, less the marked M021
   std::vector<std::string> expected;
   for (const Model& m : Models(100, FirstN(5)))
     if (!m.deleted) expected.push_back(m.number);

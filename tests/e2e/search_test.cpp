@@ -10,7 +10,8 @@ using namespace e2etest;
 // Mixed case and umlauts; record 5 is marked deleted and hidden.
 const std::vector<Model> kModels = {
     {.number = "M2", .id = "ab-17", .archived = "21.12.2026", .name = "Müller Lok", .catalogue = "kat-20"},
-    {.number = "Ü-1", .id = "XY-3", .archived = "01.03.2025", .name = "Dampflok Brücke", .catalogue = "KAT-7"},
+    {.number = "Ü-1", .id = "XY-3", .archived = "01.03.2025", .name = "Dampflok Brücke", .catalogue = "KAT-7",
+     .technical = "Kessel 16 bar"},
     {.number = "m1", .id = "Ab-2", .archived = "15.06.2024", .name = "Straßenbahn Lok", .catalogue = "Kat-3"},
     {.number = "A9", .id = "CD-1", .archived = "21.12.2026", .name = "Dampfwalze", .catalogue = "KAT-21"},
     {.number = "B5", .id = "AB-1", .archived = "01.01.2020", .name = "Müller Alt", .catalogue = "KAT-1",
@@ -118,6 +119,8 @@ TEST_F(SearchTest, TheGlobalSearchShowsEachHitAndAsksWhetherToGoOn) {
   const char* hits[] = {"Müller Lok", "Dampflok Brücke", "Straßenbahn Lok"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(RowOf(r.snapshots[i], 8).find(hits[i]), std::string::npos) << r.snapshots[i];
+    // Each hit with its own technical data beside the form.
+    EXPECT_EQ(RowOf(r.snapshots[i], 8).find("Kessel 16 bar") != std::string::npos, i == 1) << r.snapshots[i];
     EXPECT_NE(r.snapshots[i].find("Weitersuchen ? [j/N]"), std::string::npos) << r.snapshots[i];
     EXPECT_NE(RowOf(r.snapshots[i], 25).find("(Durchsuchen aller Felder) Suchbegriff : LOK"),
               std::string::npos)
