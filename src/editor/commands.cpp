@@ -629,6 +629,8 @@ void DispatchCommand(uint8_t command) {
     case cmd::Reformat: if (edit) Reformat(); break;
     case cmd::WrapToggle:
       memo::SoftReturns = !memo::SoftReturns;
+      // Wrapping right of the window's edge would hide the words it keeps.
+      if (memo::SoftReturns && WrapWidth > r.winWidth) WrapWidth = r.winWidth;
       ShowStatus();
       if (r.opt.ruler) Redraw();
       break;

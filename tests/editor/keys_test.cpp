@@ -324,6 +324,18 @@ TEST_F(KeysTest, ReformatOfLongLinesKeepsEveryWord) {
   EXPECT_EQ(joined, all);
 }
 
+TEST_F(KeysTest, WordWrapSwitchedOnWrapsInsideTheWindow) {
+  editor::SetMemoWindow(3, 9, 78, 22, 65, "");
+  Type(Ctrl('O') + "w");
+  Then([] {
+    EXPECT_TRUE(memo::SoftReturns);
+    EXPECT_EQ(editor::WrapWidth, 74);  // not the 80 it starts with
+  });
+  Type(Ctrl('O') + "w" + kEsc);
+  EditAsMemo({""}, "NOSTATUS");
+  EXPECT_FALSE(memo::SoftReturns);
+}
+
 TEST_F(KeysTest, WrapWidthQuestionTakesTwoTo128AndZeroForTheWindow) {
   Type(Ctrl('O') + "r" + "200\r" + "1\r" + "30\r");
   Then([] { EXPECT_EQ(editor::WrapWidth, 30); });
