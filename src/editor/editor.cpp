@@ -285,6 +285,7 @@ bool OpenFileOfEdit(const std::string& name) {
 }
 
 void Edit(const std::string& command, const std::string* explicitName) {
+  const ConsoleState console;
   Run& r = R();
   r = Run{};
   r.memo = memo::MemoEditing;
@@ -311,7 +312,6 @@ void Edit(const std::string& command, const std::string* explicitName) {
   const std::string name = explicitName ? *explicitName : textui::LTrim(textui::RTrim(c.given));
   if (!r.memo && name.empty()) EditFileName = std::string(kNoName);
   r.screenCopy = CopyOfScreen();
-  const ConsoleState console;
   const uint16_t maxLines = memo::MaxLines;
 
   if (PrepareLines()) {
