@@ -60,6 +60,7 @@ TEST_F(DisplayTest, ShowNoRestoreNoStatusDrawsTheTextAndReturnsAtOnce) {
   editor::SetMemoWindow(44, 8, 76, 14, 0, "");
   editor::SetMemoColor(3, 0, 7);
   editor::SetMemoColor(1, 0, 7);
+  textui::CursorOff();  // as the catalogue has it
   EditAsMemo({"Spur H0", "12 V"}, "Show NoRestore NoStatus");
   EXPECT_EQ(result_, memo::EditOutcome::Unchanged);
   EXPECT_EQ(plat::headless::ExhaustedReads(), 0);
@@ -88,6 +89,7 @@ TEST_F(DisplayTest, TheScreenIsGivenBackUnlessNoRestore) {
     EXPECT_EQ(plat::TextAttr(), 0x4F);
     EXPECT_EQ(plat::WhereX(), 3);
     EXPECT_EQ(plat::WhereY(), 4);
+    EXPECT_TRUE(plat::headless::CursorVisible());  // the caller's cursor, as it was
   }
 }
 
