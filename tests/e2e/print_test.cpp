@@ -219,6 +219,8 @@ TEST_F(PrintTest, AMissingMaskOrListAndAFailingPortAreToldAndTheCatalogueGoesOn)
        },
        [] {}, "d6", "Die Etikettenmaske QXMODELL.msk kann nicht geöffnet werden."},
       {"no list file", [] {}, [] {}, "d1" "1" " \r", "Die Datei QXMODEL.LST wurde nicht gefunden."},
+      {"a damaged list file", [] { qxtest::WriteFile("QXMODEL2.LST", "keine Liste"); }, [] {},
+       "d2" "1" " \r" "1", "Die Liste QXMODEL2.LST wurde nicht gedruckt."},
       {"the port does not open", [&] { ::setenv("QXMODELL_DATA", data.c_str(), 1); },
        [] { plat::InjectFault(plat::FileOp::Open, 1, plat::doserr::TooManyFiles); }, "d6",
        "Die Druckerschnittstelle LPT1 kann nicht geöffnet werden."},
