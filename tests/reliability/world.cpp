@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/country.h"
@@ -309,7 +310,13 @@ Reading Read() {
 }
 
 std::string CheckWithReader(const State& state) {
-  if (!qxtest::HaveDbfReader()) return {};
+  static const bool have = qxtest::HaveDbfReader();
+  if (!have) {
+    static bool told = false;
+    if (!told) std::printf("python3-dbfread is not installed: the independent reader's checks are skipped\n");
+    told = true;
+    return {};
+  }
   const std::string json = qxtest::ReadWithDbfReader("MODELLE.DBF");
   const std::size_t split = json.find("\"deleted\": [");
   if (json.find("\"records\": [") == std::string::npos || split == std::string::npos)
