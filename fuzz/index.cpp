@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kKeyLength = 8;
-constexpr int kNodeSize = kKeyLength + 21;
 
 std::string NameKey() { return table::FieldText(1); }
 
@@ -34,6 +33,14 @@ void CheckPosition() {
   const int32_t r = table::RecNo();
   FUZZ_CHECK(r >= 0 && r <= table::RecCount() + 1);
   if (r == table::RecCount() + 1) FUZZ_CHECK(table::dEOF());
+}
+
+// The records of the index file (the header counts as one): its key
+// length (SOUNDEX keys have 4 characters) and 21 bytes each.
+int Nodes() {
+  const std::string file = fuzzing::ReadFile("T.IND");
+  if (file.size() <= 10) return 0;
+  return static_cast<int>(file.size() / (static_cast<uint8_t>(file[10]) + 21u));
 }
 
 // Walks the index order forward or backward; returns the steps.
@@ -89,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     fuzzing::WriteFile("T.IND", rest);
   }
+  // Opened with the options it was built with (or a whole file with any).
   std::string name = "T.IND";
+  if (data[0] & 2) name += " DESCENDING";
+  if (data[0] & 4) name += " SOUNDEX";
   if (data[0] & 8) name += " NOCACHE";
   idx::Set_Index_To(1, name, NameKey);
   if (core::ErrorNr != 0) {
@@ -97,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   // Each node at most once: no walk is longer than the file has nodes.
-  const int nodes = static_cast<int>(fuzzing::ReadFile("T.IND").size() / kNodeSize);
+  const int nodes = Nodes();
   table::HideDeleted = (data[0] & 16) != 0;
   Walk(true, nodes);
   Walk(false, nodes);
@@ -117,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   core::ErrorNr = 0;
   table::ClearRecord();
   table::Append();
-  const int grown = static_cast<int>(fuzzing::ReadFile("T.IND").size() / kNodeSize) + 1;
+  const int grown = Nodes() + 1;
   Walk(true, grown);
   Walk(false, grown);
   Find("NEU");
