@@ -4,21 +4,23 @@
 // files are then opened afresh: every record and memo text is there once,
 // as before the operation or as after it (a pack: packed or not), a failure
 // was reported, a success left exactly the new state, and the indexes are
-// right or refused and rebuilt. Also swept: a report to a file, saving a
-// text in the editor, the settings file.
+// right or refused and rebuilt. Also swept: a report to a file, labels to
+// the printer port, saving a text in the editor, the settings file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/config.h"
 #include "app/model.h"
+#include "app/printing.h"
 #include "core/errors.h"
 #include "editor/editor.h"
 #include "faultsweep.h"
 #include "platform/headless.h"
 #include "platform/system.h"
 #include "report/report.h"
+#include "screen/library.h"
 #include "table/table.h"
 #include "testsupport.h"
 #include "world.h"
@@ -36,16 +38,27 @@ class SweepTest : public qxtest::TempDirTest {
   }
 };
 
-// One test per step, so that CTest runs them side by side.
-class StepSweepTest : public SweepTest, public testing::WithParamInterface<Step> {};
+// One step on a world of `models` models. The replaces between them take
+// every way a key leaves an index tree (a leaf, a node with one child or
+// two, the root with one child, the only key) and the first and last keys
+// changing; the appends the first key of an empty index and a new last one.
+struct StepCase {
+  const char* name;
+  int models;
+  Step step;
+};
+
+// One test per case, so that CTest runs them side by side.
+class StepSweepTest : public SweepTest, public testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepSweepTest, EveryWriteMayFail) {
-  const Step step = GetParam();
-  const State before = StartState();
+  const StepCase& c = GetParam();
+  const Step step = c.step;
+  const State before = StartState(c.models);
   State after = before;
   Apply(after, step);
   const int writes = qxtest::SweepWrites({
-      [] { RestoreFiles(StartFiles()); },
+      [&] { RestoreFiles(StartFiles(c.models)); },
       [&] {
         Open();
         ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
@@ -74,16 +87,24 @@ TEST_P(StepSweepTest, EveryWriteMayFail) {
   EXPECT_GT(writes, 0);
 }
 
+// The four models' index trees (both built balanced over 1 2 3 4): 2 at the
+// root, 1 its low leaf, 3 its high child with the high leaf 4.
 INSTANTIATE_TEST_SUITE_P(Steps, StepSweepTest,
-                         testing::Values(Step{Op::Append, 0, 50}, Step{Op::Replace, 2, 51},
-                                         Step{Op::EditText, 4, 52}, Step{Op::Delete, 1, 0},
-                                         Step{Op::Recall, 3, 0}, Step{Op::Pack, 0, 0},
-                                         Step{Op::BuildIndex, 0, 0}),
-                         [](const testing::TestParamInfo<Step>& info) {
-                           std::string name = OpName(info.param.op);
-                           name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                           return name;
-                         });
+                         testing::Values(StepCase{"append", 4, {Op::Append, 0, 50}},
+                                         StepCase{"appendToEmpty", 0, {Op::Append, 0, 50}},
+                                         StepCase{"replaceRoot", 4, {Op::Replace, 2, 51}},
+                                         StepCase{"replaceFirstLeaf", 4, {Op::Replace, 1, 53}},
+                                         StepCase{"replaceOneChild", 4, {Op::Replace, 3, 54}},
+                                         // Number 0: the number index's new first key.
+                                         StepCase{"replaceLastLeaf", 4, {Op::Replace, 4, 0}},
+                                         StepCase{"replaceRootOneChild", 2, {Op::Replace, 1, 55}},
+                                         StepCase{"replaceOnlyKey", 1, {Op::Replace, 1, 56}},
+                                         StepCase{"memoedit", 4, {Op::EditText, 4, 52}},
+                                         StepCase{"delete", 4, {Op::Delete, 1, 0}},
+                                         StepCase{"recall", 4, {Op::Recall, 3, 0}},
+                                         StepCase{"pack", 4, {Op::Pack, 0, 0}},
+                                         StepCase{"indexbuild", 4, {Op::BuildIndex, 0, 0}}),
+                         [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // ---- Report output -----------------------------------------------------------
 
@@ -128,9 +149,56 @@ TEST_F(SweepTest, AReportToAFileEndsWithItsReasonWhenAWriteFails) {
   EXPECT_GT(qxtest::SweepWrites(sweep), 2);
 }
 
-// ---- Saving in the editor ----------------------------------------------------------
+// ---- Labels to the printer port ---------------------------------------------------
 
 bool ScreenShows(const std::string& utf8) { return plat::headless::Screen().find(utf8) != std::string::npos; }
+
+TEST_F(SweepTest, LabelsToThePortStopAtAFailedWriteAndSaySo) {
+  std::string complete;
+  static bool told = false;
+  const qxtest::Sweep sweep{
+      [] {
+        WriteModels();
+        qxtest::WriteFile("QXMODELL.MSK", "Nr. #MODELLNR#\r\n#BEZEICHNUNG#\r\n\r\n");
+        ::setenv("LPT1", "LPT1.OUT", 1);
+        app::ReadConfig();
+      },
+      [] {
+        told = false;
+        app::ReadConfig();
+        screen::OpenLibrary(1, "COLOR.LIB", true);
+        table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
+        // Entry 7 of the print menu: labels of every model, by number. A
+        // failed write is told in a message box; Esc takes it, then the menu.
+        plat::headless::Type("71 \r");
+        for (int k = 0; k < 3; ++k) {
+          plat::headless::Then([] { told = told || ScreenShows("konnte nicht an LPT1 gedruckt werden"); });
+          plat::headless::Type("\x1B");
+        }
+        app::PrintCommand();
+        table::CloseDatabases();
+        core::ErrorNr = told ? plat::doserr::WriteFault : 0;
+      },
+      [&](const WriteFault& f) {
+        const std::string out = qxtest::ReadFile("LPT1.OUT");
+        if (f.nth == 0) {
+          complete = out;
+          EXPECT_NE(complete.find("Nr. 1030"), std::string::npos) << complete;
+          return;
+        }
+        // What reached the port is the start of the labels, nothing else.
+        EXPECT_EQ(out, complete.substr(0, out.size()));
+        if (!f.Failed()) {
+          EXPECT_EQ(out, complete);
+        }
+      },
+      true,
+  };
+  // One write for each model's label.
+  EXPECT_EQ(qxtest::SweepWrites(sweep), 30);
+}
+
+// ---- Saving in the editor ----------------------------------------------------------
 
 TEST_F(SweepTest, SavingInTheEditorKeepsTheOldFileOrWritesTheNewOneWhole) {
   const std::string before = "alt 1\r\nalt 2\r\n", after = "neu alt 1\r\nalt 2\r\n";

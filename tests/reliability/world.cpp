@@ -172,20 +172,23 @@ Step ChooseStep(uint32_t& rng, const State& state, int serial) {
   return step;
 }
 
-State StartState() {
+State StartState(int models) {
   State s;
   for (int n = 1; n <= 4; ++n) Apply(s, {Op::Append, 0, n});
   s[2].deleted = true;
+  s.resize(static_cast<std::size_t>(std::clamp(models, 0, 4)));
   return s;
 }
 
-const Files& StartFiles() {
-  static const Files files = [] {
-    Build(StartState());
+const Files& StartFiles(int models) {
+  static std::map<int, Files> built;
+  auto it = built.find(models);
+  if (it == built.end()) {
+    Build(StartState(models));
     EXPECT_EQ(core::ErrorNr, 0) << core::ErrorText;
-    return SaveFiles();
-  }();
-  return files;
+    it = built.emplace(models, SaveFiles()).first;
+  }
+  return it->second;
 }
 
 Files SaveFiles() {

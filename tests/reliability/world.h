@@ -43,10 +43,11 @@ void Apply(State& state, const Step& step);
 Step ChooseStep(uint32_t& rng, const State& state, int serial);
 
 // Four models, the third marked deleted, every one with a text; and the
-// world's files for it, built once by the engine.
-State StartState();
+// world's files for it, built once by the engine. With `models` below four,
+// the first that many of them: the smallest index trees.
+State StartState(int models = 4);
 using Files = std::map<std::string, std::string>;
-const Files& StartFiles();
+const Files& StartFiles(int models = 4);
 
 // Files of the world, name to bytes.
 Files SaveFiles();
