@@ -273,13 +273,10 @@ bool OpenFileOfEdit(const std::string& name) {
   }
   const std::string full = plat::FullPath(name);
   if (PlainFileExists(full)) return LoadFile(full);
-  plat::FileHandle h = plat::kNoHandle;
-  if (plat::Create(full, h) != 0) {
+  if (!CanCreate(full)) {
     Notify(full + " " + "ungültiger Dateiname. "_cp);
     return false;
   }
-  plat::Close(h);
-  plat::DeleteFile(full);
   SetFileName(full);
   return true;
 }

@@ -40,14 +40,6 @@ std::string WithDirectory(const std::string& name) {
   return plat::FullPath(HasDirectoryPart(name) ? name : CurDir + name);
 }
 
-bool CanCreate(const std::string& name) {
-  plat::FileHandle h = plat::kNoHandle;
-  if (plat::Create(name, h) != 0) return false;
-  plat::Close(h);
-  plat::DeleteFile(name);
-  return true;
-}
-
 std::string Utf8Sample(const std::string& utf8) {
   char32_t u = 0;
   std::size_t i = 0;
@@ -89,26 +81,17 @@ void OfferReadOnly(bool tooManyLines) {
   }
 }
 
-// Writes `bytes` as `name`; with a backup name the old file becomes the
-// backup. The DOS error, 0 on success; on failure the disk is as it was
+// Writes `bytes` as `name`; with `keepBackup` the old file becomes its
+// backup. A link is saved through to its file, and the backup made beside
+// that file. The DOS error, 0 on success; on failure the disk is as it was
 // (but for an older backup given up for the new one).
-uint16_t WriteWhole(const std::string& name, const std::string& bytes, const std::string& backup) {
-  const auto count = static_cast<uint32_t>(bytes.size());
-  if (backup.empty() || !PlainFileExists(name)) return plat::CreateWhole(name, bytes.data(), count);
-  std::string temp = name + ".$$$";
-  for (int i = 1; PlainFileExists(temp); ++i) temp = name + ".$" + std::to_string(i);
-  if (const uint16_t rc = plat::CreateWhole(temp, bytes.data(), count)) return rc;
-  if (PlainFileExists(backup)) plat::DeleteFile(backup);
-  if (const uint16_t rc = plat::RenameFile(name, backup)) {
-    plat::DeleteFile(temp);
-    return rc;
-  }
-  if (const uint16_t rc = plat::RenameFile(temp, name)) {
-    plat::RenameFile(backup, name);
-    plat::DeleteFile(temp);
-    return rc;
-  }
-  return 0;
+uint16_t WriteWhole(const std::string& name, const std::string& bytes, bool keepBackup) {
+  std::string target;
+  if (const uint16_t rc = plat::WholeFileTarget(name, target)) return rc;
+  const std::string backup = BackupName(target);
+  const bool backupDiffers = textui::Upper(backup) != textui::Upper(target);
+  return plat::CreateWhole(target, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                           keepBackup && backupDiffers ? backup : std::string());
 }
 
 // The lines that a save writes, trailing blanks removed.
@@ -157,6 +140,18 @@ bool HasDirectoryPart(std::string_view name) {
   return name.find_first_of("/\\") != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
 }
 
+// A trial creation, never through a link that leads nowhere (creating its
+// target and then deleting the link would damage both).
+bool CanCreate(const std::string& name) {
+  std::string target;
+  if (plat::WholeFileTarget(name, target) != 0) return false;
+  plat::FileHandle h = plat::kNoHandle;
+  if (plat::Create(name, h) != 0) return false;
+  plat::Close(h);
+  plat::DeleteFile(name);
+  return true;
+}
+
 bool PlainFileExists(std::string_view name) {
   uint8_t attributes = 0;
   return !name.empty() && plat::GetAttributes(name, attributes) == 0 && (attributes & plat::kAttrDirectory) == 0;
@@ -189,8 +184,6 @@ bool SaveText(int kind) {
   else name = IsNoName() ? AskFileName({}, 2) : EditFileName;
   if (name.empty()) return true;
   HideCursor();
-  const std::string backupName =
-      kind != 0 && !r.opt.noBackup && textui::Upper(BackupName(name)) != textui::Upper(name) ? BackupName(name) : std::string();
   const std::string bytes = EncodeText(LinesToWrite(kind), kind == 0 && r.memo ? NewFileFormat() : r.format);
   if (plat::DiskFree() <= bytes.size()) {
     Notify("Speichermedium voll."_cp);
@@ -198,7 +191,7 @@ bool SaveText(int kind) {
     return false;
   }
   WriteStatusRow("Schreiben " + textui::Upper(Shown(name)), Attr(2));
-  const uint16_t rc = WriteWhole(name, bytes, backupName);
+  const uint16_t rc = WriteWhole(name, bytes, kind != 0 && !r.opt.noBackup);
   ShowStatus();
   ShowCursor();
   if (rc != 0) return false;

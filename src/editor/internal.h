@@ -156,6 +156,8 @@ std::string BackupName(const std::string& name);
 bool HasDirectoryPart(std::string_view name);
 // A file (no folder) of that name exists; the name is taken as it is, no wildcards.
 bool PlainFileExists(std::string_view name);
+// A file of that name could be made (tried, then deleted again).
+bool CanCreate(const std::string& name);
 void WriteErrorMessage();
 
 // ---- Forms (askline.cpp) ------------------------------------------------------------------

@@ -191,13 +191,17 @@ std::string HostPath(std::string_view dosName, bool keepLast = false) {
   return out;
 }
 
-// The folder of a host path exists.
-bool FolderExists(std::string path) {
+// The folder of a host path ("." for a bare name).
+std::string FolderOf(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder of a host path exists.
+bool FolderExists(const std::string& path) {
   struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string BaseName(std::string path) {
@@ -223,11 +227,6 @@ uint8_t AttributesOf(std::string_view name, const struct stat& st) {
 bool ReadOnlyFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // ---- Handles -----------------------------------------------------------------
@@ -285,7 +284,8 @@ bool RegularOrMissing(const std::string& path) {
 uint16_t OpenHost(const std::string& path, int flags, uint8_t access, FileHandle& handle) {
   if (!RegularOrMissing(path)) return doserr::AccessDenied;
   if (access != kOpenRead && ReadOnlyFile(path)) return doserr::AccessDenied;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  // New files get what the umask leaves of rw for everyone, as any program's do.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, path);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced in between
@@ -659,32 +659,11 @@ uint16_t Duplicate(FileHandle handle, FileHandle& copy) {
 
 // ---- Names ---------------------------------------------------------------------
 
-uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count) {
-  // A read-only file or a folder of that name is not replaced.
-  if (const std::string target = HostPath(name); ReadOnlyFile(target) || IsDirectory(target))
-    return doserr::AccessDenied;
-  const std::string temp = std::string(name) + "~";
-  FileHandle h = kNoHandle;
-  uint16_t rc = Create(temp, h);
-  if (rc != 0) return rc;
-  rc = WriteExact(h, bytes, count);
-  if (rc == 0) rc = Commit(h);
-  const uint16_t closed = Close(h);
-  if (rc == 0) rc = closed;
-  if (rc == 0) {
-    if (const FaultHit f = TakeFault(FileOp::Rename); f.error) rc = f.error;
-  }
-  if (rc == 0) {
-    const std::string to = HostPath(name);
-    if (::rename(HostPath(temp).c_str(), to.c_str()) != 0) rc = DosErrorFromErrno(errno, to);
-  }
-  if (rc != 0) DeleteFile(temp);
-  return rc;
-}
+namespace {
 
-uint16_t DeleteFile(std::string_view name) {
+// Unlinks a file (not a folder, nor a read-only file) by its host path.
+uint16_t DeleteHost(const std::string& path) {
   if (const FaultHit f = TakeFault(FileOp::Delete); f.error) return f.error;
-  const std::string path = HostPath(name);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return DosErrorFromErrno(errno, path);
   if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
@@ -692,6 +671,138 @@ uint16_t DeleteFile(std::string_view name) {
   if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno, path);
   return 0;
 }
+
+// A host rename that replaces what `to` names.
+uint16_t RenameHost(const std::string& from, const std::string& to) {
+  if (const FaultHit f = TakeFault(FileOp::Rename); f.error) return f.error;
+  if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno, to);
+  return 0;
+}
+
+// The real file that a whole-file write of a host path replaces: the path
+// itself, or the end of its chain of symbolic links (so that the link stays
+// a link). A missing path is a new file; a link that leads nowhere, a
+// folder, device or pipe, and a read-only file are refused.
+struct WholeTarget {
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+};
+
+constexpr int kMaxLinks = 40;  // as the kernel follows them
+
+uint16_t FindWholeTarget(const std::string& host, WholeTarget& target) {
+  std::string at = host;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT && links == 0) {
+        target = WholeTarget{at, false, {}};
+        return 0;
+      }
+      return DosErrorFromErrno(errno, at);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return doserr::AccessDenied;
+      if (links > 0) {  // named from its own folder, without the links' detours
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::canonical(FolderOf(at), ec);
+        if (!ec) at = (folder / BaseName(at)).native();
+      }
+      target = WholeTarget{at, true, st};
+      return 0;
+    }
+    if (links == kMaxLinks) return DosErrorFromErrno(ELOOP);
+    std::error_code ec;
+    const std::string to = std::filesystem::read_symlink(at, ec).native();
+    if (ec) return DosErrorFromErrno(ec.value(), at);
+    at = !to.empty() && to[0] == '/' ? to : FolderOf(at) + "/" + to;
+  }
+}
+
+// A new file beside `path` for its next content: path + "~", or "~1", "~2"
+// ... when that name is taken (never a file that is there, such as another
+// editor's backup).
+uint16_t CreateTempBeside(const std::string& path, std::string& temp, FileHandle& handle) {
+  if (const FaultHit f = TakeFault(FileOp::Create); f.error) return f.error;
+  for (int i = 0; i < 100; ++i) {
+    temp = path + "~" + (i == 0 ? std::string() : std::to_string(i));
+    if (Exists(temp)) continue;
+    const uint16_t rc = OpenHost(temp, O_RDWR | O_CREAT | O_EXCL, kOpenReadWrite, handle);
+    if (rc == 0) return 0;
+    if (rc != doserr::FileExists) {  // FileExists: taken meanwhile, try the next name
+      temp.clear();
+      return rc;
+    }
+  }
+  temp.clear();
+  return doserr::FileExists;
+}
+
+// The new content takes over the old file's owner, group and permission
+// bits, as far as the process may give them (set-user and set-group ID
+// only with the owner and group they belong to).
+void TakeOverOwnerAndMode(FileHandle handle, const struct stat& old) {
+  const OpenFile* f = Lookup(handle);
+  if (f == nullptr) return;
+  mode_t mode = old.st_mode & 07777;
+  const bool owner = ::fchown(f->fd, old.st_uid, old.st_gid) == 0;
+  const bool group = owner || ::fchown(f->fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+  if (!owner) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (!group) mode &= ~static_cast<mode_t>(S_ISGID);
+  (void)::fchmod(f->fd, mode);  // a file system without modes keeps its own
+}
+
+// Writes the temporary file whole and onto the disk.
+uint16_t WriteTemp(const std::string& path, const WholeTarget& target, const void* bytes, uint32_t count,
+                   std::string& temp) {
+  FileHandle h = kNoHandle;
+  if (const uint16_t rc = CreateTempBeside(path, temp, h)) return rc;
+  if (target.exists) TakeOverOwnerAndMode(h, target.st);
+  uint16_t rc = WriteExact(h, bytes, count);
+  if (rc == 0) rc = Commit(h);
+  const uint16_t closed = Close(h);
+  return rc != 0 ? rc : closed;
+}
+
+}  // namespace
+
+uint16_t WholeFileTarget(std::string_view name, std::string& target) {
+  target.clear();
+  const std::string host = HostPath(name);
+  WholeTarget t;
+  if (const uint16_t rc = FindWholeTarget(host, t)) return rc;
+  if (t.path == host) {
+    target = std::string(name);
+    return 0;
+  }
+  if (!ToCp437(t.path, target)) {
+    target.clear();
+    return doserr::PathNotFound;  // no name of code page 437 reaches it
+  }
+  return 0;
+}
+
+uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count, std::string_view backup) {
+  WholeTarget target;
+  if (const uint16_t rc = FindWholeTarget(HostPath(name), target)) return rc;
+  std::string temp;
+  uint16_t rc = WriteTemp(target.path, target, bytes, count, temp);
+  const std::string backupPath = backup.empty() || !target.exists ? std::string() : HostPath(backup);
+  const bool keepBackup = !backupPath.empty() && backupPath != target.path;
+  if (rc == 0 && keepBackup) {
+    if (Exists(backupPath)) rc = DeleteHost(backupPath);  // the older backup gives way
+    if (rc == 0) rc = RenameHost(target.path, backupPath);
+  }
+  if (rc == 0) {
+    rc = RenameHost(temp, target.path);
+    if (rc != 0 && keepBackup) RenameHost(backupPath, target.path);
+  }
+  if (rc != 0 && !temp.empty() && Exists(temp)) DeleteHost(temp);
+  return rc;
+}
+
+uint16_t DeleteFile(std::string_view name) { return DeleteHost(HostPath(name)); }
 
 uint16_t RenameFile(std::string_view from, std::string_view to) {
   if (const FaultHit f = TakeFault(FileOp::Rename); f.error) return f.error;

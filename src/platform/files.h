@@ -94,11 +94,25 @@ uint16_t Duplicate(FileHandle handle, FileHandle& copy);
 bool SameFile(FileHandle a, FileHandle b);
 
 // Creates `name` holding exactly `count` bytes, or leaves the disk as it
-// was: the bytes go to a temporary file beside it (name + "~"), reach the
-// disk, and that file then takes the name, replacing a file of that name.
-// On failure the temporary file is gone and an existing file is untouched;
-// a read-only file or a folder of that name is refused with 5.
-uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count);
+// was: the bytes go to a new temporary file beside it (name + "~", or "~1",
+// "~2" ... when that is taken), reach the disk, and that file then takes the
+// name, replacing a file of that name. A file that is there keeps its
+// permission bits, and its owner and group where the process may give them;
+// a new one gets the mode the umask leaves. A symbolic link is written
+// through: the file it leads to is replaced in its own folder, and the link
+// stays. Refused with nothing written: a read-only file, a folder, device or
+// pipe (5); a link that leads nowhere (2, or 3 when the folder it names is
+// missing or the links go round).
+// With a `backup` name, a file that was there is kept under that name (an
+// older file of that name gives way), which must lie in the same folder;
+// see WholeFileTarget for where a link leads. On failure the temporary file
+// is gone and the old file keeps its name (an older backup may be gone).
+uint16_t CreateWhole(std::string_view name, const void* bytes, uint32_t count,
+                     std::string_view backup = {});
+// The file that CreateWhole(name) replaces: `name` itself, or the full name
+// of the file its links lead to; refused as CreateWhole refuses it (and
+// with 3 when that file has no name in code page 437).
+uint16_t WholeFileTarget(std::string_view name, std::string& target);
 
 uint16_t DeleteFile(std::string_view name);
 uint16_t RenameFile(std::string_view from, std::string_view to);

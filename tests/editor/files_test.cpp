@@ -2,6 +2,9 @@
 // forms a file is found in (code page 437 or UTF-8, CR LF or LF), every
 // failing step of a save, files too long for the editor, loading another
 // file, the current directory and the default extension.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,11 +129,76 @@ TEST_F(FilesTest, EveryFailingStepOfASaveLeavesTheFileWholeAndTheTextInTheEditor
       EditFile("brief.txt");
       const std::string what = std::to_string(static_cast<int>(op)) + "/" + std::to_string(nth);
       EXPECT_EQ(qxtest::ReadFile("brief.txt"), failed ? before : after) << what;
-      if (!failed) EXPECT_EQ(qxtest::ReadFile("brief.BAK"), before) << what;
+      if (!failed) {
+        EXPECT_EQ(qxtest::ReadFile("brief.BAK"), before) << what;
+      }
       for (const auto& entry : fs::directory_iterator("."))
         EXPECT_TRUE(entry.path().filename() == "brief.txt" || entry.path().filename() == "brief.BAK") << what << " " << entry.path();
     }
   }
+}
+
+// Every name below the test's folder, sorted.
+Lines Entries() {
+  Lines names;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) names.push_back(entry.path().generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned ModeOf(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A save gave the file the mode of a new one and replaced a link by a file
+// (the backup being the link, the file it led to unchanged).
+TEST_F(FilesTest, ASaveKeepsTheFilesModeAndWritesThroughALink) {
+  const mode_t saved = ::umask(022);
+  qxtest::WriteFile("brief.txt", "alt\r\n");
+  ::chmod("brief.txt", 0640);
+  fs::create_directory("texte");
+  qxtest::WriteFile("texte/notiz.txt", "alt\r\n");
+  fs::create_symlink("texte/notiz.txt", "notiz.txt");
+  Type("neu " + Done());
+  EditFile("brief.txt");
+  Type("neu " + Done());
+  EditFile("notiz.txt");
+  ::umask(saved);
+  EXPECT_EQ(qxtest::ReadFile("brief.txt"), "neu alt\r\n");
+  EXPECT_EQ(ModeOf("brief.txt"), 0640u);
+  EXPECT_EQ(ModeOf("brief.BAK"), 0640u);
+  ASSERT_TRUE(fs::is_symlink("notiz.txt"));
+  EXPECT_EQ(fs::read_symlink("notiz.txt"), "texte/notiz.txt");
+  EXPECT_EQ(qxtest::ReadFile("texte/notiz.txt"), "neu alt\r\n");
+  EXPECT_EQ(qxtest::ReadFile("texte/notiz.BAK"), "alt\r\n");
+  EXPECT_FALSE(fs::exists("notiz.BAK"));
+  EXPECT_EQ(editor::EditFileName, plat::CurrentDir() + "/notiz.txt");  // still edited by its link's name
+  EXPECT_EQ(Entries(), (Lines{"./brief.BAK", "./brief.txt", "./notiz.txt", "./texte", "./texte/notiz.BAK", "./texte/notiz.txt"}));
+}
+
+// A link that leads nowhere: the trial creation at the start made the file
+// it named and deleted the link. It is refused as a name, and a save through
+// a link whose file went away meanwhile fails without making anything.
+TEST_F(FilesTest, ALinkThatLeadsNowhereIsNeitherCreatedNorSavedThrough) {
+  fs::create_symlink("fehlt.txt", "tot.txt");
+  Then([] { EXPECT_TRUE(ScreenShows("ungültiger Dateiname.")); });
+  Type(kEnter);
+  EditFile("tot.txt");
+  EXPECT_EQ(result_, memo::EditOutcome::Unchanged);
+
+  fs::create_directory("texte");
+  qxtest::WriteFile("texte/a.txt", "alt\r\n");
+  fs::create_symlink("texte/a.txt", "a.txt");
+  Type("neu ");
+  Then([] { fs::remove("texte/a.txt"); });
+  Type(Done());
+  Then([] { EXPECT_TRUE(ScreenShows("Schreibfehler aktive Datei.")); });
+  Type(kEnter + kEsc + "j");
+  EditFile("a.txt");
+  EXPECT_EQ(Entries(), (Lines{"./a.txt", "./texte", "./tot.txt"}));
+  EXPECT_EQ(fs::read_symlink("tot.txt"), "fehlt.txt");
+  EXPECT_EQ(fs::read_symlink("a.txt"), "texte/a.txt");
 }
 
 TEST_F(FilesTest, AFullDiskIsReportedBeforeAnythingIsTouched) {

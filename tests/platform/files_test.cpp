@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -476,6 +478,134 @@ TEST_F(Files, FoldersAreMadeChangedAndRemovedLikeOnDos) {
   EXPECT_EQ(plat::DeleteFile("work\\f.txt"), 0);
   EXPECT_EQ(plat::RemoveDir("work"), 0);
   EXPECT_FALSE(fs::exists("Work"));
+}
+
+// ---- Whole files ---------------------------------------------------------------------
+
+std::string Octal(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%o", mode);
+  return text;
+}
+
+// Every entry below the test's folder, a link with where it leads, a file
+// with its bytes and mode: what a refused or failed write leaves alone.
+std::string Tree() {
+  std::vector<std::string> entries;
+  for (auto it = fs::recursive_directory_iterator("."); it != fs::recursive_directory_iterator(); ++it) {
+    std::string e = it->path().generic_string();
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    if (S_ISLNK(st.st_mode)) e += " -> " + fs::read_symlink(it->path()).string();
+    else if (S_ISREG(st.st_mode)) e += " " + Octal(st.st_mode & 07777) + " = " + ReadFile(it->path());
+    entries.push_back(e);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string out;
+  for (const std::string& e : entries) out += e + "\n";
+  return out;
+}
+
+// The mode of a file written whole was lost (every save gave 0644); and the
+// temporary file took over another program's "name~".
+TEST_F(Files, AWholeFileKeepsItsModeAndANewOneTakesTheUmasks) {
+  const mode_t saved = ::umask(022);
+  WriteFile("brief.txt", "alt");
+  ::chmod("brief.txt", 0640);
+  WriteFile("brief.txt~", "fremde Sicherung");
+  EXPECT_EQ(plat::CreateWhole("BRIEF.TXT", "neu", 3), 0);
+  ::umask(077);
+  EXPECT_EQ(plat::CreateWhole("neu.txt", "n", 1), 0);
+  ::umask(saved);
+  EXPECT_EQ(Tree(), "./brief.txt 640 = neu\n"
+                    "./brief.txt~ 644 = fremde Sicherung\n"
+                    "./neu.txt 600 = n\n");
+}
+
+// A link was replaced by a file, and the file it led to kept the old bytes.
+// The file at the end of the links (each relative to its own folder) is
+// written in its folder, its backup beside it; the links stay.
+TEST_F(Files, AWholeFileIsWrittenThroughItsLinksAndTheLinksStay) {
+  fs::create_directories("daten/echt");
+  fs::create_directory("links");
+  WriteFile("daten/echt/kat.dbf", "alt");
+  ::chmod("daten/echt/kat.dbf", 0600);
+  fs::create_symlink("../daten/zwischen.dbf", "links/kat.dbf");
+  fs::create_symlink("echt/kat.dbf", "daten/zwischen.dbf");
+  EXPECT_EQ(plat::CreateWhole("LINKS\\KAT.DBF", "neu", 3), 0);
+  std::string target;
+  EXPECT_EQ(plat::WholeFileTarget("links/KAT.DBF", target), 0);
+  EXPECT_EQ(target, plat::CurrentDir() + "/daten/echt/kat.dbf");
+  EXPECT_EQ(plat::CreateWhole(target, "drei", 4, plat::CurrentDir() + "/daten/echt/kat.BAK"), 0);
+  EXPECT_EQ(Tree(), "./daten\n"
+                    "./daten/echt\n"
+                    "./daten/echt/kat.BAK 600 = neu\n"
+                    "./daten/echt/kat.dbf 600 = drei\n"
+                    "./daten/zwischen.dbf -> echt/kat.dbf\n"
+                    "./links\n"
+                    "./links/kat.dbf -> ../daten/zwischen.dbf\n");
+  EXPECT_EQ(plat::WholeFileTarget("daten/echt/KAT.DBF", target), 0);
+  EXPECT_EQ(target, "daten/echt/KAT.DBF");  // no link: the name as given
+}
+
+// A link that leads nowhere was replaced by a new file, a link to a device
+// by a file of its own. Where no regular file can take the bytes, nothing
+// is written and nothing changes.
+TEST_F(Files, AWholeFileIsRefusedWhereNoRegularFileCanTakeIt) {
+  WriteFile("fest.txt", "fest");
+  ::chmod("fest.txt", 0444);
+  fs::create_directory("ordner");
+  ASSERT_EQ(::mkfifo("rohr", 0644), 0);
+  const std::pair<const char*, const char*> links[] = {
+      {"nichts.txt", "tot.txt"},  {"fehlt/nichts.txt", "ohne.txt"}, {"kreis.txt", "kreis.txt"},
+      {"ordner", "zumordner"},    {"/dev/null", "null.prn"},        {"fest.txt", "zufest.txt"}};
+  for (const auto& [to, name] : links) fs::create_symlink(to, name);
+  const std::string before = Tree();
+  struct Case {
+    const char* name;
+    uint16_t error;
+  };
+  const Case cases[] = {{"tot.txt", 2},   {"ohne.txt", 3}, {"kreis.txt", 3}, {"ordner", 5},    {"zumordner", 5},
+                        {"rohr", 5},      {"null.prn", 5}, {"FEST.TXT", 5},  {"zufest.txt", 5}};
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(plat::WholeFileTarget(c.name, target), c.error) << c.name;
+    EXPECT_EQ(plat::CreateWhole(c.name, "x", 1), c.error) << c.name;
+    EXPECT_EQ(plat::CreateWhole(c.name, "x", 1, "sicher.BAK"), c.error) << c.name;
+  }
+  EXPECT_EQ(Tree(), before);
+}
+
+// Every failing step of a write through a link with a backup leaves the
+// link, the file and no backup as they were; the faults still reach the
+// real writes.
+TEST_F(Files, AFailingWholeFileWriteThroughALinkChangesNothing) {
+  int failures = 0;
+  for (const plat::FileOp op : {plat::FileOp::Create, plat::FileOp::Write, plat::FileOp::Commit,
+                                plat::FileOp::Close, plat::FileOp::Rename}) {
+    for (int nth = 1; nth <= 2; ++nth) {
+      for (const char* f : {"echt.txt", "echt.BAK", "link.txt"}) fs::remove(f);
+      WriteFile("echt.txt", "alt");
+      fs::create_symlink("echt.txt", "link.txt");
+      const std::string before = Tree();
+      std::string target;
+      ASSERT_EQ(plat::WholeFileTarget("link.txt", target), 0);
+      plat::InjectFault(op, nth, plat::doserr::DeviceWriteFault);
+      const uint16_t rc = plat::CreateWhole(target, "neu", 3, plat::CurrentDir() + "/echt.BAK");
+      plat::ClearFaults();
+      const std::string what = std::to_string(static_cast<int>(op)) + "/" + std::to_string(nth);
+      if (rc != 0) {
+        ++failures;
+        EXPECT_EQ(rc, plat::doserr::DeviceWriteFault) << what;
+        EXPECT_EQ(Tree(), before) << what;
+      } else {
+        EXPECT_EQ(ReadFile("echt.txt"), "neu") << what;
+        EXPECT_EQ(ReadFile("echt.BAK"), "alt") << what;
+        EXPECT_TRUE(fs::is_symlink("link.txt")) << what;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 6);  // each step's first call, and the second rename
 }
 
 TEST_F(Files, FullPathResolvesDotsWithoutLookingAtTheDisk) {
