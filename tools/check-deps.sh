@@ -12,18 +12,27 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
 [ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev libgmock-dev"
+# clang links a fuzz target with libFuzzer and the sanitizer runtimes.
+fuzzer_links() {
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1
+}
 if [ "${1:-}" = fuzz ]; then
-  command -v clang++ >/dev/null 2>&1 || need="$need clang"
-  # libFuzzer and the sanitizer runtimes of the installed clang.
-  if command -v clang++ >/dev/null 2>&1; then
-    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
-      clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1 ||
-      need="$need libclang-rt-dev"
+  # Debian's clang only recommends its runtimes (libFuzzer among them): a
+  # system that leaves out recommended packages needs them by name.
+  if ! command -v clang++ >/dev/null 2>&1; then
+    need="$need clang libclang-rt-dev"
+  elif ! fuzzer_links; then
+    need="$need libclang-rt-dev"
   fi
 fi
 if [ -n "$need" ]; then
   echo "Installing:$need"
   $SUDO apt-get update -q && $SUDO apt-get install -y -q $need
+fi
+if [ "${1:-}" = fuzz ] && ! fuzzer_links; then
+  echo "clang++ cannot link a fuzz target (-fsanitize=fuzzer,address,undefined): install clang with its libFuzzer and sanitizer runtimes" >&2
+  exit 1
 fi
 
 # Installs an optional package; the checks that need it are skipped without it.
