@@ -302,12 +302,24 @@ void Pack() {
   }
   if (!done) return;
   ShowFirstRecord(a);
+  uint16_t memoError = 0;
+  std::string memoErrorText;
   if (a.HasMemo && PackMemo) {
     core::ErrorNr = 0;
     PackMemo();
-    if (core::ErrorNr != 0) return;
+    memoError = core::ErrorNr;
+    memoErrorText = core::ErrorText;
   }
-  if (detail::Indexed() && IndexReindex) IndexReindex();
+  // The records have moved whatever the memo pack met: the indexes must
+  // follow them, and the memo pack's error is still the one told.
+  if (detail::Indexed() && IndexReindex) {
+    core::ErrorNr = 0;
+    IndexReindex();
+  }
+  if (memoError != 0) {
+    core::ErrorNr = memoError;
+    core::ErrorText = memoErrorText;
+  }
 }
 
 }  // namespace table

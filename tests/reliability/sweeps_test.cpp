@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "report/report.h"
 #include "screen/library.h"
+#include "table/search.h"
 #include "table/table.h"
 #include "testsupport.h"
 #include "world.h"
@@ -105,6 +106,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepSweepTest,
                                          StepCase{"pack", 4, {Op::Pack, 0, 0}},
                                          StepCase{"indexbuild", 4, {Op::BuildIndex, 0, 0}}),
                          [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// A memo pack that meets a reference outside the memo file reports it, but
+// the records have moved: the indexes are rebuilt all the same.
+TEST_F(SweepTest, APackWhoseMemoPackFailsStillRebuildsTheIndexes) {
+  RestoreFiles(StartFiles());
+  Open();
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  table::Poke("       999", 3, 4);
+  table::Pack();
+  EXPECT_EQ(core::ErrorNr, 1003);
+  table::CloseDatabases();
+  const Reading r = Read();
+  EXPECT_EQ(r.problem, "");
+  EXPECT_EQ(r.indexesRebuilt, 0);
+}
 
 // ---- Report output -----------------------------------------------------------
 
