@@ -159,7 +159,7 @@ TEST_F(TerminalTest, TheScreenKeepsItsColumnsWhateverTheLocale) {
   auto recordScreen = [&](const std::string& env) {
     TmuxSession tmux(ProgramWith("-u LC_ALL -u LC_CTYPE -u LANG " + env + " TERM=xterm-256color"));
     EXPECT_TRUE(ToTheMenuBar(tmux)) << env << "\n" << tmux.Pane();
-    std::vector<std::string> rows = Lines(tmux.Pane());
+    std::vector<std::string> rows = Lines(tmux.SettledPane());
     tmux.Keys("e");
     EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << env << "\n" << tmux.Pane();
     if (!rows.empty()) rows.erase(rows.begin());  // the clock's row

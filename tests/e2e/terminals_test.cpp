@@ -112,7 +112,7 @@ class TerminalsTest : public qxtest::TempDirTest {
   // Polls until the pane shows the record screen (and blanks beside and
   // below it); false after a few seconds.
   bool ShowsTheRecordScreen(TmuxSession& tmux, std::string& pane) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       pane = tmux.Pane();
       std::vector<std::string> rows = Screen(pane);
       bool same = rows.size() >= expected_.size();

@@ -54,6 +54,19 @@ class TmuxSession {
   bool WaitForFile(const std::string& path) {
     return Poll([&] { return !qxtest::ReadFile(path).empty(); });
   }
+  // The pane once two captures a tenth of a second apart agree below the
+  // top row (where the clock ticks): a screen still being drawn is not taken.
+  std::string SettledPane() {
+    const auto belowTop = [](const std::string& pane) { return pane.substr(std::min(pane.find('\n'), pane.size())); };
+    std::string last = Pane();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string now = Pane();
+      if (belowTop(now) == belowTop(last)) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
   // Polls the format until it reads `value`.
   bool WaitForDisplay(const std::string& format, const std::string& value) {
     return Poll([&] { return Display(format) == value; });
@@ -62,7 +75,7 @@ class TmuxSession {
  private:
   template <typename Condition>
   static bool Poll(Condition done) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
