@@ -1,5 +1,5 @@
 // Screen, cursor, colours, boxes, bell, keys, country and start-up of the
-// forms utilities. The texts and numbers are in utils_text.cpp.
+// forms utilities. The texts and numbers are in text.cpp.
 #include "textui/textui.h"
 
 #include <algorithm>

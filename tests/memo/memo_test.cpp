@@ -20,12 +20,6 @@ std::string Bytes(std::initializer_list<int> list) {
   return s;
 }
 
-uint32_t U32At(const std::string& file, std::size_t at) {
-  const std::string b = ReadFile(file).substr(at, 4);
-  return static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8 | static_cast<uint8_t>(b[2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
-}
-
 class MemoFileTest : public MemoTest {};
 
 TEST_F(MemoFileTest, ShouldAppendEachTextAtABlockBoundaryWithTwoEndMarks) {
@@ -34,14 +28,14 @@ TEST_F(MemoFileTest, ShouldAppendEachTextAtABlockBoundaryWithTwoEndMarks) {
   std::string file = ReadFile("TEXTE.DBT");
   ASSERT_EQ(file.size(), 522u);
   EXPECT_EQ(file.substr(512), Bytes({65, 66, 13, 10, 67, 68, 13, 10, 26, 26}));
-  EXPECT_EQ(U32At("TEXTE.DBT", 0), 2u);
+  EXPECT_EQ(U32At(ReadFile("TEXTE.DBT"), 0), 2u);
 
   SetLines({"X"});
   EXPECT_EQ(memo::WriteMemo(), 2);
   file = ReadFile("TEXTE.DBT");
   EXPECT_EQ(file.substr(522, 502), std::string(502, '\0'));
   EXPECT_EQ(file.substr(1024), Bytes({88, 13, 10, 26, 26}));
-  EXPECT_EQ(U32At("TEXTE.DBT", 0), 3u);
+  EXPECT_EQ(U32At(ReadFile("TEXTE.DBT"), 0), 3u);
 
   // One empty line is no text: nothing is written.
   SetLines({""});
@@ -52,7 +46,7 @@ TEST_F(MemoFileTest, ShouldAppendEachTextAtABlockBoundaryWithTwoEndMarks) {
   SetLines({std::string(254, 'a'), std::string(254, 'b')});
   EXPECT_EQ(memo::WriteMemo(), 3);
   EXPECT_EQ(ReadFile("TEXTE.DBT").substr(2048), Bytes({26, 26}));
-  EXPECT_EQ(U32At("TEXTE.DBT", 0), 5u);
+  EXPECT_EQ(U32At(ReadFile("TEXTE.DBT"), 0), 5u);
   ASSERT_TRUE(memo::ReadMemo(3));
   EXPECT_EQ(memo::ReleasedCount, 2u);
 }
@@ -237,8 +231,8 @@ TEST_F(EditMemoTest, ShouldSaveANewCopyAndCountTheOldOnesAsReleased) {
   EXPECT_EQ(block, 2);
   Edit(block, {"Kessel", "Tender", "Rahmen"}, memo::EditOutcome::Save);
   EXPECT_EQ(block, 3);
-  EXPECT_EQ(U32At("TEXTE.DBT", 0), 4u);
-  EXPECT_EQ(U32At("TEXTE.DBT", 32), 2u);
+  EXPECT_EQ(U32At(ReadFile("TEXTE.DBT"), 0), 4u);
+  EXPECT_EQ(U32At(ReadFile("TEXTE.DBT"), 32), 2u);
   EXPECT_DOUBLE_EQ(memo::ActiveMemos(), 1.0 - 2.0 / 3.0);
   EXPECT_FALSE(memo::LinesReady());
   EXPECT_FALSE(memo::MemoEditing);

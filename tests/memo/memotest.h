@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "memo/memo.h"
 #include "table/fieldrecord.h"
@@ -14,6 +15,9 @@
 #include "testsupport.h"
 
 namespace memotest {
+
+// The little-endian number at `at` of a file's bytes.
+inline uint32_t U32At(const std::string& bytes, std::size_t at) { return core::GetU32(bytes.data() + at); }
 
 // NAME C 8, TEXT M, NOTE M: header 129 bytes, records of 29 bytes.
 struct TextsRecord {

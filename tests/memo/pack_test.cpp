@@ -20,11 +20,6 @@ namespace {
 using namespace memotest;
 using qxtest::ReadFile;
 
-uint32_t U32At(const std::string& bytes, std::size_t at) {
-  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-         static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-}
-
 class PackTest : public MemoTest {
  protected:
   // The texts of record r: field 2 and field 3, "" for none.
