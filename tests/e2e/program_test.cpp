@@ -248,6 +248,35 @@ TEST_F(ProgramTest, BrowseOptionEditsATableThatAnotherDbaseProgramWrote) {
             "Teil 1 1 2026-12-01 False Notiz 1\n"
             "Xeil 2 7 2026-12-02 False Notiz 2\n"
             "Teil 3 3 2026-12-03 True Notiz 3\n");
+
+  // In the order of the names: F8 finds Xeil 2 (a search goes in the file's
+  // order), which is deleted; F6 finds Teil 3, which is recalled; F4 packs
+  // table and memo file.
+  const auto second = qxtest::RunInChild(
+      [] {
+        using plat::Ext;
+        namespace scan = plat::scan;
+        plat::headless::Type(Ext(scan::F8) + "Xeil\r");
+        plat::headless::Then(qxtest::Snapshot);
+        plat::headless::Type("\x15" + Ext(scan::F6) + "Teil 3\r" "\x15" + Ext(scan::F4) + "j");
+        plat::headless::Then(qxtest::Snapshot);
+        plat::headless::Type("\x1b");
+      },
+      [] { app::RunFileBrowser("teile.dbf", "NAME"); });
+  ASSERT_EQ(second.exitCode, 0) << second.screen;
+  ASSERT_EQ(second.snapshots.size(), 2u) << second.screen;
+  EXPECT_NE(qxtest::RowOf(second.snapshots[0], 24).find("Xeil 2   ║Rec:2/3"), std::string::npos)
+      << second.snapshots[0];
+  EXPECT_EQ(qxtest::RowOf(second.snapshots[1], 4).substr(0, 6) + "|" + qxtest::RowOf(second.snapshots[1], 5).substr(0, 6),
+            "Teil 1|Teil 3")
+      << second.snapshots[1];
+  EXPECT_EQ(qxtest::RunCommand(python +
+                               "import dbf\n"
+                               "t = dbf.Table(\"teile.dbf\"); t.open()\n"
+                               "for r in t: print(r.name.strip(), r.menge, r.datum, dbf.is_deleted(r), r.notiz)'"),
+            "Teil 1 1 2026-12-01 False Notiz 1\n"
+            "Teil 3 3 2026-12-03 False Notiz 3\n");
+  EXPECT_FALSE(std::filesystem::exists("TEILE.IND"));
 }
 
 TEST_F(ProgramTest, APipeNamedLikeTheTableOrAScreenLibraryDoesNotHangTheProgram) {
