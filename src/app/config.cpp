@@ -11,7 +11,6 @@ ConfigRecordLayout ConfigRecord{};
 
 namespace {
 
-constexpr const char* kConfigFile = "Install.dat";
 constexpr uint32_t kRecordSize = sizeof(ConfigRecordLayout);
 constexpr uint32_t kRecordOffset = kRecordSize;  // record 1
 

@@ -15,6 +15,8 @@
 
 namespace app {
 
+inline constexpr const char* kConfigFile = "Install.dat";
+
 #pragma pack(push, 1)
 struct ConfigRecordLayout {
   uint8_t LabelMargin;

@@ -40,6 +40,10 @@ static_assert(sizeof(ModelRecordLayout) == 295);
 extern ModelRecordLayout ModelRecord;
 
 inline constexpr const char* kModelTable = "QXMODELL.DBF";
+inline constexpr const char* kModelMemo = "QXMODELL.DBT";
+// The screen libraries, shipped with the program.
+inline constexpr const char* kColourLibrary = "COLOR.LIB";
+inline constexpr const char* kMonoLibrary = "MONO.LIB";
 inline constexpr int kModelFieldCount = 17;
 
 // Up to 128 field descriptions for CreateDbf, with their count.

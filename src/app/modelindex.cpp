@@ -65,6 +65,8 @@ void OpenSlot(int slot) { idx::Set_Index_To(slot, kIndexes[slot - 1].file, kInde
 
 }  // namespace
 
+const char* ModelIndexFile(int slot) { return kIndexes[slot - 1].file; }
+
 std::string ModelKey1() { return KeyOf(ModelRecord.MODELLNR); }
 std::string ModelKey2() { return KeyOf(ModelRecord.KENNUNG); }
 std::string ModelKey3() { return KeyOf(ModelRecord.ARCHIVIERT); }

@@ -30,6 +30,8 @@ void OpenModelIndexes();
 // (after a reorganisation). A file that cannot be deleted leaves its DOS
 // error in ErrorNr.
 void DeleteModelIndexes();
+// The file of index `slot` (1..5), "QXMODEL0.IND" to "QXMODEL4.IND".
+const char* ModelIndexFile(int slot);
 // SET_ORDER_TO(order), then the order labels: the current one blue on light
 // grey, the others black. ModelOrder is left to the caller.
 void SelectOrder(int order);

@@ -1,6 +1,7 @@
 #include "app/printing.h"
 
 #include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "app/failure.h"
@@ -8,6 +9,7 @@
 #include "app/modelindex.h"
 #include "app/search.h"
 #include "core/errors.h"
+#include "editor/editor.h"
 #include "forms/gets.h"
 #include "forms/pictures.h"
 #include "forms/readgets.h"
@@ -28,6 +30,7 @@ namespace app {
 namespace {
 
 constexpr const char* kLists[5] = {"QXMODEL.LST", "QXMODEL2.LST", "QXMODEL3.LST", "QXMODEL4.LST", "QXMODEL5.LST"};
+constexpr const char* kLabelMask = "QXMODELL.MSK";
 constexpr size_t kMaxLine = 255;
 constexpr char kEsc = 27;
 
@@ -41,15 +44,44 @@ bool FitsTheOptionText(const std::string& name) {
          !name.starts_with("APPEND");
 }
 
+// A name without "." gets ".TXT", as the list's file will be called.
+std::string ListFileName(std::string name) {
+  if (name.find('.') == std::string::npos) name += ".TXT";
+  return name;
+}
+
+// A file of the catalogue itself, in any folder and any case (names that
+// differ only in case are the same file here): a list written over it
+// would destroy the table, an index, the settings or a shipped file.
+bool IsCatalogueFile(const std::string& name) {
+  const std::size_t slash = name.find_last_of("\\/:");
+  const std::string base = textui::Upper(slash == std::string::npos ? name : name.substr(slash + 1));
+  std::vector<std::string> own = {kModelTable, kModelMemo, kConfigFile, kColourLibrary, kMonoLibrary, kLabelMask,
+                                  editor::HelpFileName};
+  for (int slot = 1; slot <= 5; ++slot) own.emplace_back(ModelIndexFile(slot));
+  for (const char* list : kLists) own.emplace_back(list);
+  for (const std::string& file : own)
+    if (base == textui::Upper(file)) return true;
+  return false;
+}
+
+void RefuseFileName(const std::string& message) {
+  forms::SGAccept = false;
+  plat::Sound(440);
+  plat::Delay(20);
+  screen::MessageBox(message, "");
+}
+
 // The valid procedure of the file name: an empty name passes (it means no file).
 void CheckFileName() {
   const std::string name = textui::RTrim(*forms::SGEditText);
   if (name.empty()) return;
-  forms::SGAccept = FitsTheOptionText(name) && table::ValidFileName(name);
-  if (forms::SGAccept) return;
-  plat::Sound(440);
-  plat::Delay(20);
-  screen::MessageBox("Falscher Dateiname.;Bitte eine Taste... CENTERTEXT", "");
+  if (!FitsTheOptionText(name) || !table::ValidFileName(name))
+    return RefuseFileName("Falscher Dateiname.;Bitte eine Taste... CENTERTEXT");
+  const std::string file = ListFileName(name);
+  if (IsCatalogueFile(file))
+    return RefuseFileName("Die Datei "_cp + file + " gehört zum Katalog;und wird nicht überschrieben.;Bitte eine Taste... CENTERTEXT"_cp);
+  forms::SGAccept = true;
 }
 
 std::string AskFileName() {
@@ -62,7 +94,7 @@ std::string AskFileName() {
   if (file.empty() || forms::SGResult >= 1) return {};
   // Not cut to the field's twelve characters: LISTENDRUCK becomes
   // LISTENDRUCK.TXT, not LISTENDRUCK. or a name without its extension.
-  if (file.find('.') == std::string::npos) file += ".TXT";
+  file = ListFileName(file);
   textui::SayAt(60, 15, file);
   return "TO FILE " + file;
 }
@@ -310,7 +342,7 @@ void PrintManyLabels() {
     LabelJob job;
     table::GoTop();
     while (job.Opened() && !table::dEOF() && core::ErrorNr == 0) {
-      const LabelResult r = job.Print("QXMODELL.MSK");
+      const LabelResult r = job.Print(kLabelMask);
       if (r == LabelResult::Failed || (r == LabelResult::NotReady && job.PromptAnswer() == kEsc)) break;
       if (r == LabelResult::Printed) table::SKIP(1);  // a failed SKIP ends the run by ErrorNr
     }

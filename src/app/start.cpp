@@ -32,7 +32,7 @@ namespace {
 // keys unmarked, and a library without its mode mixes the two.
 bool UseColourScreens() { return ConfigRecord.ColorScreen == 1 && plat::VideoMode() != 7; }
 
-void OpenScreenLibrary() { screen::OpenLibrary(1, UseColourScreens() ? "COLOR.LIB" : "MONO.LIB", true); }
+void OpenScreenLibrary() { screen::OpenLibrary(1, UseColourScreens() ? kColourLibrary : kMonoLibrary, true); }
 
 void SetToolkitOptions() {
   table::SetDeletedOn();

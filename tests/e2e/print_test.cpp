@@ -86,28 +86,43 @@ TEST_F(PrintTest, AListGoesToAFileThePortAndTheScreenForTheOrderAndFilterChosen)
 }
 
 // A list sent to a file: the name is checked in its field, which stays open
-// until it is right; a name without "." gets ".TXT".
+// until it is right; a name without "." gets ".TXT"; the catalogue's own
+// files are never written over.
 TEST_F(PrintTest, TheFileNameIsCheckedAndGetsItsExtension) {
   struct Case {
     std::string typed;
-    std::string file;  // empty: refused
+    std::string file;  // empty: refused with `refusal`
+    std::string refusal = "Falscher Dateiname.";
   };
+  const std::string own = "gehört zum Katalog";
   const Case cases[] = {
-      {"liste", "LISTE.TXT"}, {"liste.dat", "LISTE.DAT"}, {"listendruck", "LISTENDRUCK.TXT"},
-      {"a b", ""},            {"blinker", ""},            {"page=2", ""},
+      {"liste", "LISTE.TXT"},
+      {"liste.dat", "LISTE.DAT"},
+      {"listendruck", "LISTENDRUCK.TXT"},
+      {"a b", ""},
+      {"blinker", ""},
+      {"page=2", ""},
       {"*", ""},
+      {"qxmodell.dbf", "", "Die Datei QXMODELL.DBF " + own},
+      {"qxmodell.dbt", "", own},
+      {"qxmodel3.ind", "", own},
+      {"install.dat", "", own},
+      {"qxmodel.lst", "", own},
+      {"color.lib", "", own},
   };
+  std::string table, settings;  // as the first run left them
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const auto r = Run([&] {
-      Type("d1" "1" " \r" "3" + c.typed + "\r");
+      // Twelve characters fill the field, which then leaves it without Enter.
+      Type("d1" "1" " \r" "3" + c.typed + (c.typed.size() < 12 ? "\r" : ""));
       Then(qxtest::Snapshot);
       if (c.file.empty()) Type(" \x1b");  // the message, then the input given up
       Type("e");
     });
     ASSERT_EQ(r.snapshots.size(), 1u);
     if (c.file.empty()) {
-      EXPECT_NE(r.snapshots[0].find("Falscher Dateiname."), std::string::npos) << r.snapshots[0];
+      EXPECT_NE(r.snapshots[0].find(c.refusal), std::string::npos) << r.snapshots[0];
       EXPECT_GE(r.tones, 1);
     } else {
       EXPECT_EQ(ReadFile(c.file).substr(0, 13), "\r\nSeite Nr. 1");
@@ -115,6 +130,12 @@ TEST_F(PrintTest, TheFileNameIsCheckedAndGetsItsExtension) {
     }
     for (const auto& entry : std::filesystem::directory_iterator("."))
       EXPECT_NE(entry.path().extension(), ".TXT") << entry.path();
+    if (table.empty()) {
+      table = ReadFile("QXMODELL.DBF");
+      settings = ReadFile("Install.dat");
+    }
+    EXPECT_EQ(ReadFile("QXMODELL.DBF"), table);
+    EXPECT_EQ(ReadFile("Install.dat"), settings);
   }
 }
 
