@@ -39,7 +39,15 @@ std::deque<uint8_t>& KeyQueue();
 // Records a tone for the headless back end and sounds the terminal bell.
 void RecordTone(unsigned frequency);
 
-// Cursor state kept by the console for the back ends.
+// How a back end shows a BIOS cursor shape (start scan line in the high
+// byte, end line in the low one). Hidden: bit 5 of the start line, or a
+// start below the end (as a VGA shows no cursor then). An underline: one
+// or two scan lines (the normal cursor, the editor's overwrite cursor). A
+// block: three lines or more (the insert cursors, half and full blocks).
+enum class CursorLook { Hidden, Underline, Block };
+CursorLook CursorLookOf(uint16_t shape);
+
+// The console's cursor, as CursorLookOf shows it, is hidden.
 bool CursorHidden();
 
 // Runs the hook that SetHangupHook installed, if any.

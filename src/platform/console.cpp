@@ -110,7 +110,15 @@ void RenderIfDue() {
 }  // namespace
 
 namespace detail {
-bool CursorHidden() { return (S().cursorShape & 0x2000) != 0; }
+
+CursorLook CursorLookOf(uint16_t shape) {
+  const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+  if ((shape & 0x2000) != 0 || start > end) return CursorLook::Hidden;
+  return end - start + 1 >= 3 ? CursorLook::Block : CursorLook::Underline;
+}
+
+bool CursorHidden() { return CursorLookOf(S().cursorShape) == CursorLook::Hidden; }
+
 }  // namespace detail
 
 void ResetConsole() {

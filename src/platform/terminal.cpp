@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,16 +96,12 @@ bool CheckTerminalType(std::string& error) {
   return true;
 }
 
-enum class CursorLook { Unknown, Hidden, Normal, Insert };
+using detail::CursorLook;
 
-// The cursor as the console wants it: the BIOS shape word decides; a tall
-// one (the insert mode's) shows as a block, the normal one as a line.
-CursorLook WantedCursor() {
-  if (detail::CursorHidden()) return CursorLook::Hidden;
-  const uint16_t shape = CursorShape();
-  const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-  return end - start >= 3 ? CursorLook::Insert : CursorLook::Normal;
-}
+CursorLook WantedCursor() { return detail::CursorLookOf(CursorShape()); }
+
+// DECSCUSR's style for a cursor that shows: blinking, as on a PC.
+int CursorStyle(CursorLook look) { return look == CursorLook::Block ? 1 : 3; }
 
 // How one code page 437 byte is drawn: a character of the locale, or a
 // narrow (line drawing or ASCII) one.
@@ -314,9 +311,9 @@ class TerminalBackend final : public detail::Backend {
     queue.clear();
   }
 
-  // The insert and normal shapes where the terminal can set a shape
-  // (DECSCUSR: terminfo's Ss, and tmux whatever TERM says); elsewhere the
-  // "very visible" cursor for insert mode.
+  // Block and underline where the terminal can set a shape (DECSCUSR:
+  // terminfo's Ss, and tmux whatever TERM says); elsewhere the "very
+  // visible" cursor for a block.
   void InitCursorShapes() {
     shapeSet_ = Capability("Ss");
     if (shapeSet_.empty() && std::getenv("TMUX") != nullptr) shapeSet_ = "\033[%p1%d q";
@@ -332,7 +329,7 @@ class TerminalBackend final : public detail::Backend {
       // Always the normal cursor first: the "very visible" sequence of
       // screen and tmux (cvvis) does not show a hidden cursor.
       curs_set(1);
-      if (shapeSet_.empty() && look == CursorLook::Insert) curs_set(2);
+      if (shapeSet_.empty() && look == CursorLook::Block) curs_set(2);
       shapePending_ = !shapeSet_.empty();
     }
     shownLook_ = look;
@@ -343,14 +340,13 @@ class TerminalBackend final : public detail::Backend {
   void SendCursorShape() {
     if (!shapePending_) return;
     shapePending_ = false;
-    // Blinking block for insert mode, blinking underline otherwise, as on a PC.
-    const int style = shownLook_ == CursorLook::Insert ? 1 : 3;
-    const char* seq = tiparm(shapeSet_.c_str(), style);
+    const char* seq = tiparm(shapeSet_.c_str(), CursorStyle(*shownLook_));
     if (seq == nullptr) return;
-    std::fflush(stdout);
-    (void)!::write(STDOUT_FILENO, seq, std::strlen(seq));
+    // Known to the crash path before the terminal has the shape.
     if (gShapeReset[0] == '\0' && shapeReset_.size() < sizeof gShapeReset)
       std::memcpy(gShapeReset, shapeReset_.c_str(), shapeReset_.size() + 1);
+    std::fflush(stdout);
+    (void)!::write(STDOUT_FILENO, seq, std::strlen(seq));
   }
 
   // Every byte gets one cell: the locale's character where it has one of
@@ -495,7 +491,7 @@ class TerminalBackend final : public detail::Backend {
   TerminalCharset charset_ = TerminalCharset::Utf8;
   std::array<Glyph, 256> glyphs_{};
   std::string shapeSet_, shapeReset_;
-  CursorLook shownLook_ = CursorLook::Unknown;
+  std::optional<CursorLook> shownLook_;  // none until the first render
   bool shapePending_ = false;
   bool wasSmall_ = false;
   bool endRequested_ = false;

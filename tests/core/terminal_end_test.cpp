@@ -122,6 +122,35 @@ TEST_F(TerminalEndTest, TerminationAndHangUpEndThroughTheShutdownSteps) {
   }
 }
 
+// The cursor as a block, and shown (a delay renders the screen).
+void ShowABlockCursor() {
+  plat::SetCursorShape(0x0407);
+  plat::Delay(1);
+}
+
+// A cursor shape that the program set stayed with the terminal unless it
+// was given back: on every way out the terminal's own shape (terminfo's Se)
+// comes after the last one set.
+TEST_F(TerminalEndTest, EveryWayOutGivesTheCursorShapeBack) {
+  struct Way {
+    const char* name;
+    void (*body)();
+    void (*whenWaiting)(pid_t);
+  };
+  const Way ways[] = {
+      {"end", [] { ShowABlockCursor(); core::EndProgram(0); }, nullptr},
+      {"halt", [] { ShowABlockCursor(); core::RaiseError(1004, "Platte voll [Test]"); }, nullptr},
+      {"termination", [] { ShowABlockCursor(); plat::ReadKey(); }, [](pid_t pid) { ::kill(pid, SIGTERM); }},
+      {"crash", [] { ShowABlockCursor(); ::raise(SIGSEGV); }, nullptr},
+  };
+  for (const Way& way : ways) {
+    const PtyEnd end = RunOnPty(way.body, way.whenWaiting);
+    const std::size_t set = end.output.rfind("\033[1 q");
+    ASSERT_NE(set, std::string::npos) << way.name;
+    EXPECT_NE(end.output.find("\033[2 q", set), std::string::npos) << way.name;
+  }
+}
+
 int Deeper(int n) {
   volatile char frame[512];
   frame[0] = static_cast<char>(n);

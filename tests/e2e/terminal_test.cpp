@@ -48,6 +48,26 @@ std::u32string CodePoints(const std::string& utf8) {
   return out;
 }
 
+// The DECSCUSR shapes the program sent so far, in order.
+std::vector<std::string> ShapesSent(const std::string& output) {
+  const std::string sent = qxtest::ReadFile(output);
+  const std::regex shape("\x1b\\[[0-9] q");
+  std::vector<std::string> shapes;
+  for (auto it = std::sregex_iterator(sent.begin(), sent.end(), shape); it != std::sregex_iterator(); ++it)
+    shapes.push_back(it->str());
+  return shapes;
+}
+
+// Polls until the shape sent last is `shape`.
+bool LastShapeBecomes(const std::string& output, const std::string& shape) {
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<std::string> shapes = ShapesSent(output);
+    if (!shapes.empty() && shapes.back() == shape) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST_F(TerminalTest, KeyTestReportsKeysAndRestoresTheTerminal) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux(std::string("cd ") + dir_.string() + " && " + Program() +
@@ -136,17 +156,36 @@ TEST_F(TerminalTest, EveryFieldEditorShowsTheCursorInEitherMode) {
     if (c.shaped) {
       EXPECT_NE(sent.find("\x1b[1 q"), std::string::npos);  // block
       EXPECT_NE(sent.find("\x1b[3 q"), std::string::npos);  // underline
-      std::string last;  // the shape sent last: the terminal's own again
-      const std::regex shape("\x1b\\[[0-9] q");
-      for (auto it = std::sregex_iterator(sent.begin(), sent.end(), shape);
-           it != std::sregex_iterator(); ++it)
-        last = it->str();
+      const std::vector<std::string> shapes = ShapesSent(output);
+      const std::string last = shapes.empty() ? "" : shapes.back();  // the terminal's own again
       EXPECT_TRUE(last == "\x1b[2 q" || last == "\x1b[0 q") << ::testing::PrintToString(last);
     } else {
       EXPECT_NE(sent.find("\x1b[34l"), std::string::npos);
       EXPECT_EQ(sent.find(" q"), std::string::npos);  // no shape it cannot take
     }
   }
+}
+
+// The editor's insert cursor (three scan lines) and its overwrite cursor
+// (two) both came out as an underline. Ins switches between a blinking
+// block and a blinking underline; at the end the terminal's own shape is
+// given back.
+TEST_F(TerminalTest, TheEditorsInsertAndOverwriteCursorsLookDifferent) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string output = File("output");
+  TmuxSession tmux("cd " + dir_.string() + " && env TERM=xterm-256color " + Program() +
+                   " --edit neu.txt; echo EXIT=\\$?; sleep 30");
+  tmux.RecordOutput(output);
+  ASSERT_TRUE(tmux.WaitFor("Einfügemodus")) << tmux.Pane();
+  tmux.Keys("IC");
+  ASSERT_TRUE(tmux.WaitFor("Überschreiben")) << tmux.Pane();
+  EXPECT_TRUE(LastShapeBecomes(output, "\x1b[3 q")) << ::testing::PrintToString(ShapesSent(output));
+  tmux.Keys("IC");
+  ASSERT_TRUE(tmux.WaitFor("Einfügemodus")) << tmux.Pane();
+  EXPECT_TRUE(LastShapeBecomes(output, "\x1b[1 q")) << ::testing::PrintToString(ShapesSent(output));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Pane();
+  EXPECT_TRUE(LastShapeBecomes(output, "\x1b[2 q")) << ::testing::PrintToString(ShapesSent(output));
 }
 
 // LANG=C or no locale at all drew frames and umlauts as several cells and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/backend_impl.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -83,6 +84,37 @@ TEST_F(ConsoleTest, AnInvalidWindowIsIgnored) {
   plat::Window(1, 1, 81, 25);
   EXPECT_EQ(plat::CurrentWindow().left, 2);
   EXPECT_EQ(plat::CurrentWindow().bottom, 10);
+}
+
+// The editor's insert (three scan lines) and overwrite (two) cursors both
+// came out as an underline. Every shape the program sets, on colour and
+// monochrome screens, and the ones that hide the cursor.
+TEST_F(ConsoleTest, CursorShapesShowAsUnderlineBlockOrNothing) {
+  using plat::detail::CursorLook;
+  struct Case {
+    uint16_t shape;
+    CursorLook look;
+  };
+  const Case cases[] = {
+      {0x0607, CursorLook::Underline},  // normal and editor overwrite, colour
+      {0x0B0C, CursorLook::Underline},  // editor overwrite, mono
+      {0x0C0D, CursorLook::Underline},  // normal, mono
+      {0x0D0E, CursorLook::Underline},
+      {0x0707, CursorLook::Underline},  // one line
+      {0x0507, CursorLook::Block},      // editor insert, colour
+      {0x0A0C, CursorLook::Block},      // editor insert, mono
+      {0x0407, CursorLook::Block},      // field insert, colour
+      {0x070D, CursorLook::Block},      // field insert, mono
+      {0x0007, CursorLook::Block},      // full cell
+      {0x2020, CursorLook::Hidden},
+      {0x2607, CursorLook::Hidden},     // the hiding bit with lines
+      {0x0E00, CursorLook::Hidden},     // start after end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::detail::CursorLookOf(c.shape), c.look) << std::hex << c.shape;
+    plat::SetCursorShape(c.shape);
+    EXPECT_EQ(plat::headless::CursorVisible(), c.look != CursorLook::Hidden) << std::hex << c.shape;
+  }
 }
 
 TEST_F(ConsoleTest, KeysComeFromTheScriptAndTimeOnlyPassesVirtually) {
