@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "index/indexhelpers.h"
 #include "platform/cp437.h"
 #include "testsupport.h"
 #include "tmux.h"
@@ -196,6 +197,7 @@ TEST_F(TerminalsTest, EveryWayOutGivesTheTerminalBack) {
       {"SIGTERM", "TERM", "EXIT=1"}, {"SIGHUP", "HUP", "EXIT=1"},   {"SIGINT", "INT", "EXIT=1"},
       {"crash", "SEGV", "EXIT=139"}, {"halt screen", "", "EXIT=210"},
   };
+  int models = 0;  // in the catalogue, one more before each signal
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     std::filesystem::remove_all(dir_ / "after");
@@ -206,6 +208,12 @@ TEST_F(TerminalsTest, EveryWayOutGivesTheTerminalBack) {
       EXPECT_TRUE(tmux->WaitFor("Programmhalt.")) << tmux->Pane();
     } else {
       ASSERT_TRUE(e2etest::ToTheMenuBar(*tmux)) << tmux->Pane();
+      // A new model first, so that the five indexes have changed.
+      tmux->Keys("n");
+      EXPECT_TRUE(tmux->WaitForDisplay("#{cursor_flag}", "1"));
+      tmux->Keys("-l X" + std::to_string(++models));
+      tmux->Keys("PageDown");
+      EXPECT_TRUE(tmux->WaitForDisplay("#{cursor_flag}", "0")) << tmux->Pane();
       const std::string pid = qxtest::ReadFile(dir_ / "pid");
       ASSERT_FALSE(pid.empty());
       qxtest::RunCommand("kill -" + std::string(c.signal) + " " + pid);
@@ -216,6 +224,16 @@ TEST_F(TerminalsTest, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(tmux->Display("#{cursor_flag}"), "1");
     if (halt) {
       EXPECT_NE(tmux->Pane().find("Fehler Nr. 210"), std::string::npos) << tmux->Pane();
+    } else if (std::string(c.signal) != "SEGV") {
+      // Ended by a signal, the program still closed its indexes as at its
+      // normal end: each holds every model and says so in its header.
+      for (int k = 0; k < 5; ++k) {
+        const std::string file = (dir_ / ("QXMODEL" + std::to_string(k) + ".IND")).string();
+        const indextest::WalkedIndex w = indextest::WalkIndexFile(file);
+        EXPECT_EQ(w.problem, "") << file;
+        EXPECT_EQ(w.count, models) << file;
+        EXPECT_EQ(static_cast<int>(w.order.size()), models) << file;
+      }
     }
   }
 }
