@@ -312,6 +312,31 @@ TEST_F(OptionsTest, TheOrderChosenInTheMenuRemovesTheFilter) {
   EXPECT_EQ(qxtest::SnapshotAttr(r, 4, 29, 4), 0x71);
 }
 
+// A filter holds for the first and last model of "G" and for the table view.
+TEST_F(OptionsTest, GoToAndTheTableViewSeeOnlyTheModelsThatPassTheFilter) {
+  WriteCatalogue({{.number = "A1", .name = "Erste"},
+                  {.number = "M1", .name = "Zweite"},
+                  {.number = "M2", .name = "Dritte"},
+                  {.number = "B2", .name = "Vierte"}});
+  const auto r = Run([] {
+    Type("o2" "m\r" "6");  // filter: model numbers beginning with M
+    Type("g2");             // the last that passes
+    Then(qxtest::Snapshot);
+    Type("g1");             // the first that passes
+    Then(qxtest::Snapshot);
+    Type("t");
+    Then(qxtest::Snapshot);
+    Type("\x1b" "e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 3u);
+  EXPECT_NE(RowOf(r.snapshots[0], 8).find("Dritte"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[1], 8).find("Zweite"), std::string::npos) << r.snapshots[1];
+  const std::string& view = r.snapshots[2];
+  EXPECT_NE(RowOf(view, 7).find("M1"), std::string::npos) << view;
+  EXPECT_NE(RowOf(view, 8).find("M2"), std::string::npos) << view;
+  for (const char* hidden : {"Erste", "Vierte"}) EXPECT_EQ(view.find(hidden), std::string::npos) << view;
+}
+
 TEST_F(OptionsTest, TheSettingsAreWrittenAndTakeEffect) {
   WriteCatalogue({{.number = "A1", .name = "Lok"}});
   ::setenv("LPT1", "lpt1.txt", 1);
