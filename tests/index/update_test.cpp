@@ -186,6 +186,38 @@ TEST_F(UpdateTest, AKeyOfTheWrongLengthIsRefusedAndTheIndexMustBeRebuilt) {
   }
 }
 
+// Opening the index positions on the first record of its order, and GO
+// positions on a record: both compute its key and refuse a wrong length.
+TEST_F(UpdateTest, AKeyOfTheWrongLengthIsRefusedWhenTheIndexPositions) {
+  const std::string text = "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
+                           "Erwartete Schlüssellänge=   4\r\nSchlüssel= [AB] "_cp + plat::FullPath("I.IND");
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, int32_t>> keys;  // as the file holds them
+    bool go;                                            // GO 2 after the open
+  };
+  const Case cases[] = {
+      {" [Set_Index_To]", {{"AB  ", 2}, {"KARL", 1}}, false},
+      // GO's own check of the key comes first; the keys stored after every
+      // positioning then say so again, and that text is the one left.
+      {" [REPLACE/APPEND]", {{"KARL", 1}, {"ZZZZ", 2}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteTable("N.DBF", {4}, {{"KARL"}, {"AB"}});
+    qxtest::WriteFile("I.IND", BalancedIndex(4, c.keys));
+    table::USE("N", nullptr, 0);
+    idx::Set_Index_To(1, "I", Trimmed);
+    if (c.go) {
+      ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+      table::GO(2);
+    }
+    EXPECT_EQ(core::ErrorNr, 216);
+    EXPECT_EQ(core::ErrorText, text + c.label);
+    table::USE("", nullptr, 0);
+  }
+}
+
 // Two indexes on a table; the order switched, then an append, a changed
 // key and a deleted record through the table engine. Every node below is
 // worked out by the insertion and deletion rules.
