@@ -79,12 +79,15 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreatedAndOneThatCannotBeOpenedIsRep
     const char* name;
     int exitCode;
     const char* text;
+    const char* file = "QXMODELL.DBF";  // named on the halt screen
   };
   const Case cases[] = {
       {"read-only", 5, "Fehler beim Öffnen von"},
       {"other fields", 216, "Ungleiche Puffer- und Datensatzgröße der Datenbank"},
       {"damaged header", 210, "ist keine dBASE Datei."},
       {"empty file", 210, "ist keine dBASE Datei."},
+      {"memo file missing", 2, "(Datei nicht gefunden)", "QXMODELL.DBT"},
+      {"memo file read-only", 5, "(Dateizugriff verweigert)", "QXMODELL.DBT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +111,8 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreatedAndOneThatCannotBeOpenedIsRep
       ASSERT_EQ(qxtest::RunInChild(add, [] { app::RunProgram(); }).exitCode, 0);
       ASSERT_EQ(ReadFile("QXMODELL.DBF").size(), 577u + 299u + 1u);
       if (name == "read-only") ::chmod("QXMODELL.DBF", 0444);
+      if (name == "memo file missing") std::filesystem::remove("QXMODELL.DBT");
+      if (name == "memo file read-only") ::chmod("QXMODELL.DBT", 0444);
       if (name == "damaged header") {
         std::string bytes = ReadFile("QXMODELL.DBF");
         bytes[0] = '0';
@@ -128,9 +133,11 @@ TEST_F(ProgramTest, AnExistingTableIsNeverRecreatedAndOneThatCannotBeOpenedIsRep
     std::string flat = r.screen;  // the halt screen wraps long texts
     std::erase(flat, '\n');
     EXPECT_NE(flat.find(c.text), std::string::npos) << r.screen;
-    EXPECT_NE(flat.find("QXMODELL.DBF"), std::string::npos) << r.screen;
+    EXPECT_NE(flat.find(c.file), std::string::npos) << r.screen;
     EXPECT_EQ(ReadFile("QXMODELL.DBF"), before);
+    if (name == "memo file missing") EXPECT_FALSE(std::filesystem::exists("QXMODELL.DBT")) << "not made anew";
     ::chmod("QXMODELL.DBF", 0644);
+    ::chmod("QXMODELL.DBT", 0644);
   }
 }
 
