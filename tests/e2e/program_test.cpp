@@ -71,7 +71,8 @@ TEST_F(ProgramTest, ATooShortSettingsFileEndsWithARunTimeError) {
 
 
 // A table that is there is never made anew. One that cannot be opened
-// (read-only, other fields, damaged, empty) ends the start on the halt screen
+// (read-only, other fields, damaged, empty, its memo file missing or
+// read-only) ends the start on the halt screen
 // with the table engine's error, naming the file, and that error's number as
 // exit code; the file stays as it was.
 TEST_F(ProgramTest, AnExistingTableIsNeverRecreatedAndOneThatCannotBeOpenedIsReported) {
