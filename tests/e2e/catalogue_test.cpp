@@ -374,6 +374,29 @@ TEST_F(CatalogueTest, TheClockRunsInTheTopRowWhateverTheUserDoes) {
   }
 }
 
+// The clock goes on in the table view and in the editor of a free text,
+// whose windows leave the top row free.
+TEST_F(CatalogueTest, TheClockRunsInTheTableViewAndTheEditor) {
+  WriteCatalogue({{.number = "A1", .name = "Lok"}});
+  const auto r = Run([] {
+    Type("t");
+    plat::headless::Wait(3000);
+    Then(qxtest::Snapshot);
+    Type("\x1b");
+    Then([] {});  // the view empties the keyboard buffer as it ends
+    Type("m2" "Kessel");
+    plat::headless::Wait(4000);
+    Then(qxtest::Snapshot);
+    Type(plat::Ext(plat::scan::F10) + "e");
+  });
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  EXPECT_NE(r.snapshots[0].find("MODELLNR"), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(RowOf(r.snapshots[0], 1).find(" 10.00.03 "), std::string::npos) << r.snapshots[0];
+  EXPECT_NE(r.snapshots[1].find("Kessel"), std::string::npos) << r.snapshots[1];
+  EXPECT_NE(RowOf(r.snapshots[1], 1).find(" 10.00.07 "), std::string::npos) << r.snapshots[1];
+  EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST_F(CatalogueTest, AFailedWriteIsReportedAndTheUserCanTryAgain) {
   Run([&] {
     AddModel("a", "1", "Eins");
