@@ -42,9 +42,11 @@ BlockCache::Slot& BlockCache::Victim(uint64_t block) {
   return *victim;
 }
 
-int BlockCache::Fill(int fd, uint64_t block, Slot*& slot) {
-  // A walk through the file gets its blocks in runs; a jump gets one block.
-  uint32_t run = block == nextBlock_ ? kRunBlocks : 1;
+int BlockCache::Fill(int fd, uint64_t block, uint64_t lastWanted, Slot*& slot) {
+  // A walk through the file gets its blocks in runs; a jump gets the blocks
+  // the read wants, and no more: a run costs a jump several times its read.
+  uint32_t run = block == nextBlock_ ? kRunBlocks
+                                     : static_cast<uint32_t>(std::min<uint64_t>(lastWanted - block + 1, kRunBlocks));
   run = static_cast<uint32_t>(std::min<uint64_t>(run, setMask_ + 1));  // one set each
   const uint64_t lastBlock = size_ == 0 ? 0 : (size_ - 1) / kBlockSize;
   if (block + run > lastBlock + 1) run = static_cast<uint32_t>(std::max<uint64_t>(1, lastBlock + 1 - block));
@@ -113,7 +115,7 @@ int BlockCache::Read(int fd, uint64_t offset, uint8_t* out, uint32_t count, uint
     const uint64_t block = at / kBlockSize;
     Slot* slot = Find(block);
     if (slot == nullptr) {
-      if (const int err = Fill(fd, block, slot)) return err;
+      if (const int err = Fill(fd, block, (offset + count - 1) / kBlockSize, slot)) return err;
       if (slot == nullptr) break;  // the file ends before this block
     }
     const uint32_t within = static_cast<uint32_t>(at - block * kBlockSize);

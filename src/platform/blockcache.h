@@ -23,9 +23,9 @@ int ReadFully(int fd, uint64_t offset, uint8_t* out, uint32_t count, uint32_t& g
 
 class BlockCache {
  public:
-  static constexpr uint32_t kBlockSize = 4096;
+  static constexpr uint32_t kBlockSize = 2048;
   // A miss right behind the last block fetched reads this many at once.
-  static constexpr uint32_t kRunBlocks = 16;
+  static constexpr uint32_t kRunBlocks = 32;
   // Reads at least this long go straight to the host: they would only push
   // out what is worth keeping.
   static constexpr uint32_t kDirectRead = kRunBlocks * kBlockSize;
@@ -64,8 +64,9 @@ class BlockCache {
 
   Slot* Find(uint64_t block);
   Slot& Victim(uint64_t block);
-  // Reads `block` (and on a sequential walk the blocks after it) from the host.
-  int Fill(int fd, uint64_t block, Slot*& slot);
+  // Reads `block` from the host, with the blocks after it up to `lastWanted`
+  // (the end of the read), or on a sequential walk a whole run.
+  int Fill(int fd, uint64_t block, uint64_t lastWanted, Slot*& slot);
   // Drops every block from the one holding byte `from` on.
   void DropFrom(uint64_t from);
 

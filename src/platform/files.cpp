@@ -498,7 +498,10 @@ uint16_t WriteHost(OpenFile& f, uint64_t offset, const uint8_t* p, uint32_t limi
 
 }  // namespace
 
-uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+namespace {
+
+// Read at the file pointer, or at `offset` when one is given.
+uint16_t ReadFrom(FileHandle handle, const uint64_t* offset, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   Pump();
   if (const FaultHit f = TakeFault(FileOp::Read); f.error) return f.error;
@@ -506,7 +509,23 @@ uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
   if (f == nullptr) return doserr::InvalidHandle;
   if (f->access == kOpenWrite) return doserr::AccessDenied;
   if (f->port != 0) return 0;
-  return ReadHost(*f, *f->pos, static_cast<uint8_t*>(buffer), count, got);
+  return ReadHost(*f, offset ? *offset : *f->pos, static_cast<uint8_t*>(buffer), count, got);
+}
+
+}  // namespace
+
+uint16_t Read(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+  return ReadFrom(handle, nullptr, buffer, count, got);
+}
+
+uint16_t ReadAt(FileHandle handle, uint64_t offset, void* buffer, uint32_t count, uint32_t& got) {
+  return ReadFrom(handle, &offset, buffer, count, got);
+}
+
+uint16_t ReadExactAt(FileHandle handle, uint64_t offset, void* buffer, uint32_t count) {
+  uint32_t got = 0;
+  if (const uint16_t e = ReadAt(handle, offset, buffer, count, got)) return e;
+  return got < count ? doserr::ReadFault : 0;
 }
 
 uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
@@ -598,6 +617,13 @@ uint16_t FileSize(FileHandle handle, uint32_t& size) {
   uint64_t bytes = 0;
   if (const uint16_t e = HostSize(*f, bytes)) return e;
   size = static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
+  return 0;
+}
+
+uint16_t KnownSize(FileHandle handle, uint32_t& size) {
+  OpenFile* f = Lookup(handle);
+  if (f == nullptr || f->port != 0 || !f->cache) return FileSize(handle, size);
+  size = static_cast<uint32_t>(std::min<uint64_t>(f->cache->Size(), std::numeric_limits<uint32_t>::max()));
   return 0;
 }
 

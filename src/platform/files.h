@@ -79,11 +79,19 @@ uint16_t Write(FileHandle handle, const void* buffer, uint32_t count, uint32_t& 
 // Run-time file layer forms: a short read gives 100, a short write 101.
 uint16_t ReadExact(FileHandle handle, void* buffer, uint32_t count);
 uint16_t WriteExact(FileHandle handle, const void* buffer, uint32_t count);
+// Seek to `offset` and Read in one call (one Read for the fault injection,
+// no Seek): the file pointer ends behind the bytes read.
+uint16_t ReadAt(FileHandle handle, uint64_t offset, void* buffer, uint32_t count, uint32_t& got);
+uint16_t ReadExactAt(FileHandle handle, uint64_t offset, void* buffer, uint32_t count);
 
 enum class SeekFrom { Start = 0, Current = 1, End = 2 };
 uint16_t Seek(FileHandle handle, int64_t offset, SeekFrom from, uint32_t& position);
 uint16_t Seek(FileHandle handle, uint32_t position);  // from the start
 uint16_t FileSize(FileHandle handle, uint32_t& size);
+// The size as this layer knows it from the host's last word and the reads
+// and writes since (no system call); the host is asked when the file has no
+// cache. For the file's one writer, which knows nobody else changed it.
+uint16_t KnownSize(FileHandle handle, uint32_t& size);
 // Cuts the file at its current position (DOS: a write of 0 bytes).
 uint16_t Truncate(FileHandle handle);
 // Writes buffers and the directory entry to the disk (DOS function 68h).

@@ -125,6 +125,18 @@ TEST_F(BlockCacheTest, SequentialReadsAndTheFilePointerKeepTheirDosMeaning) {
   EXPECT_EQ(position, bytes.size() - 4);
   EXPECT_EQ(plat::Seek(h, -1, plat::SeekFrom::Start, position), 31);
   EXPECT_EQ(ReadThrough(h, 8, 8), bytes.substr(8, 2) + "ABCD" + bytes.substr(14, 2));
+  // A read at a position is a seek and a read in one call: one Read for the
+  // faults, none of Seek, and the pointer behind what was read.
+  const uint64_t seeks = plat::CallCount(plat::FileOp::Seek), reads = plat::CallCount(plat::FileOp::Read);
+  ASSERT_EQ(plat::ReadAt(h, kBlock - 3, buf, 6, got), 0);
+  EXPECT_EQ(std::string(buf, got), bytes.substr(kBlock - 3, 6));
+  EXPECT_EQ(plat::CallCount(plat::FileOp::Seek), seeks);
+  EXPECT_EQ(plat::CallCount(plat::FileOp::Read), reads + 1);
+  ASSERT_EQ(plat::Seek(h, 0, plat::SeekFrom::Current, position), 0);
+  EXPECT_EQ(position, kBlock + 3);
+  EXPECT_EQ(plat::ReadExactAt(h, bytes.size() - 2, buf, 4), plat::doserr::ReadFault);
+  plat::InjectFault(plat::FileOp::Read, 1, 5);
+  EXPECT_EQ(plat::ReadAt(h, 0, buf, 4, got), 5);
   plat::Close(h);
 }
 
