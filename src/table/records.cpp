@@ -43,8 +43,11 @@ class AppendUndo {
   }
 
   // Reads what the append will overwrite; an error number when it cannot.
+  // The table is its file's one writer: the size the file layer knows is the
+  // file's, and asking the host for it each time would cost a system call
+  // per append.
   uint16_t Save(const WorkArea& a) {
-    uint16_t rc = plat::FileSize(a.DbfFile, size_);
+    uint16_t rc = plat::KnownSize(a.DbfFile, size_);
     if (rc != 0 || size_ <= tailAt_) return rc;
     tail_.resize(std::min<std::size_t>(size_ - tailAt_, a.RecordLength + 1u));
     rc = plat::Seek(a.DbfFile, tailAt_);
@@ -113,6 +116,19 @@ std::string FixedText(double value, int decimals) { return textui::FixedPoint(va
 // a point with digits (".50" too) and an exponent, as other programs write them.
 constexpr core::NumberSyntax kStoredNumber{true, true, true, 1.7e308};
 
+bool AllBlanks(std::string_view s) {
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word != kBlanks) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] != ' ') return false;
+  return true;
+}
+
 std::string_view WithoutLeadingBlanks(std::string_view s) {
   const std::size_t start = s.find_first_not_of(' ');
   return start == std::string_view::npos ? std::string_view() : s.substr(start);
@@ -124,11 +140,30 @@ std::string_view Part(std::string_view s, int index, int count) {
   return s.substr(static_cast<std::size_t>(index) - 1, static_cast<std::size_t>(count));
 }
 
+// Copies n < 256 bytes. Field texts are short and of every length: the
+// compiler's inline memcpy for a size it cannot see uses `rep movs`, whose
+// start-up cost is several times the copy itself; overlapping 16-, 8- and
+// 4-byte moves are not.
+inline void CopyShort(uint8_t* to, const uint8_t* from, std::size_t n) {
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // A text element: its length byte, then at most `capacity` characters.
 void PutElementText(uint8_t* element, std::string_view text, std::size_t capacity) {
   const std::size_t n = std::min(text.size(), capacity);
   element[0] = static_cast<uint8_t>(n);
-  std::memcpy(element + 1, text.data(), n);
+  CopyShort(element + 1, reinterpret_cast<const uint8_t*>(text.data()), n);
 }
 
 std::string_view ElementView(const uint8_t* element, std::size_t capacity) {
@@ -276,23 +311,18 @@ void detail::TakeRecord(WorkArea& a, int32_t recNo, const uint8_t* bytes) {
 
 void GetDbfRecord(WorkArea& a, int32_t recNo) {
   if (!StartRead(a, recNo)) return;
-  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, recNo));
-  if (rc != 0) {
-    a.AtEof = true;
-  } else {
-    uint32_t got = 0;
-    rc = plat::Read(a.DbfFile, a.RecordBuffer, a.RecordLength, got);
-    // Fewer bytes than a record: the file is shorter than when it was opened.
-    if (rc == 0 && got < a.RecordLength) rc = 213;
-    if (rc == 0) a.RecordNo = recNo;
-  }
+  uint32_t got = 0;
+  uint16_t rc = plat::ReadAt(a.DbfFile, RecordPosition(a, recNo), a.RecordBuffer, a.RecordLength, got);
+  // Fewer bytes than a record: the file is shorter than when it was opened.
+  if (rc == 0 && got < a.RecordLength) rc = 213;
+  if (rc == 0) a.RecordNo = recNo;
   if (rc != 0) core::RaiseError(rc, "Datei:  " + a.FileName + "  [GetDbfRecord]");
 }
 
 int32_t detail::ReadRecords(WorkArea& a, int32_t first, int32_t count, uint8_t* out) {
   uint32_t got = 0;
-  uint16_t rc = plat::Seek(a.DbfFile, RecordPosition(a, first));
-  if (rc == 0) rc = plat::Read(a.DbfFile, out, static_cast<uint32_t>(count) * a.RecordLength, got);
+  uint16_t rc =
+      plat::ReadAt(a.DbfFile, RecordPosition(a, first), out, static_cast<uint32_t>(count) * a.RecordLength, got);
   const auto whole = static_cast<int32_t>(got / a.RecordLength);
   // Fewer bytes than the records: the file is shorter than when it was opened.
   if (rc == 0 && whole < count) rc = 213;
@@ -393,7 +423,8 @@ void RecordToFields() {
         [[fallthrough]];
       case 'M': {
         int32_t v = 0;
-        if (!core::ParseInteger(WithoutLeadingBlanks(text), kStoredNumber, v)) v = 0;
+        // Most memo fields of a table refer to no memo: blanks only.
+        if (!AllBlanks(text) && !core::ParseInteger(WithoutLeadingBlanks(text), kStoredNumber, v)) v = 0;
         const Int32LE i(v);
         std::memcpy(e, i.bytes, 4);
         break;
@@ -403,6 +434,18 @@ void RecordToFields() {
     pos += size;
   }
   a->fieldsAsRead.assign(fr, fr + a->FieldBufferSize);
+}
+
+void WithFieldsAsRead(void (*visit)(void* context), void* context) {
+  WorkArea* a = CurrentWorkArea();
+  if (!a || !a->FieldBuffer || a->fieldsAsRead.size() != a->FieldBufferSize) return visit(context);
+  struct PutBack {
+    WorkArea& a;
+    std::vector<uint8_t> callers;
+    ~PutBack() { std::memcpy(a.FieldBuffer, callers.data(), callers.size()); }
+  } putBack{*a, std::vector<uint8_t>(a->FieldBuffer, a->FieldBuffer + a->FieldBufferSize)};
+  std::memcpy(a->FieldBuffer, a->fieldsAsRead.data(), a->FieldBufferSize);
+  visit(context);
 }
 
 void FieldsToRecord() {
@@ -421,8 +464,8 @@ void FieldsToRecord() {
     switch (f.Type) {
       case 'C': {
         const std::string_view text = ElementView(e, f.Length);
-        std::memcpy(out, text.data(), text.size());
-        std::memset(out + text.size(), ' ', f.Length - text.size());
+        CopyShort(out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (text.size() < f.Length) std::memset(out + text.size(), ' ', f.Length - text.size());
         break;
       }
       case 'D': {

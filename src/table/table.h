@@ -147,6 +147,11 @@ void TableGoRecord(int32_t& recNo);
 // false or a read fails (raised, ErrorNr set).
 void TableVisitRecords(int32_t first, int32_t last, bool (*visit)(int32_t recNo, void* context),
                        void* context);
+// Calls `visit` with the field record as the current record was last read
+// (the caller's changes since then out of sight), then gives the caller's
+// field record back, also when `visit` leaves by an exception. Without a
+// record read since USE the field record stays as it is.
+void WithFieldsAsRead(void (*visit)(void* context), void* context);
 
 // ---- Record buffer and field access ---------------------------------------
 
