@@ -25,6 +25,12 @@ constexpr const char* kSortFileName = "843~~567.$$$";
 constexpr uint32_t kBlock = 128;              // the sort file's block
 constexpr uint32_t kLargestPage = 1u << 20;   // bytes; larger pages gain nothing
 constexpr uint32_t kMargin = 2000;
+// What a build takes of the memory budget at most: the sort pages and the
+// window of the tree's image. A million keys then sort through the sort
+// file in a few passes instead of filling hundreds of megabytes, and the
+// whole program stays small.
+constexpr uint32_t kMostSortMemory = 8u << 20;
+constexpr uint64_t kMostTreeWindow = 4u << 20;
 
 // The sort file of the build in progress, for the shutdown step.
 plat::FileHandle gSortFile = plat::kNoHandle;
@@ -276,45 +282,73 @@ void SortRecords(SortArray& a, uint32_t size) {
   }
 }
 
-// Where the nodes go: into one image of the whole tree when the memory
-// budget leaves room for it (written at once at the end), else one by one.
+// Where the nodes go: into an image of a window of node numbers, written in
+// large pieces, or one by one when the memory budget leaves no room for a
+// window. The nodes come in the order they are built: a node's children get
+// the next two numbers when it is built, the low child is built next and
+// the high one after the low child's subtree. So nearly every node falls
+// into a window that follows the newest numbers; the window moves on by
+// half its width, and the few high children left behind it (those whose
+// low sibling's subtree outgrew half the window) are written on their own
+// into the gap kept for them.
 class NodeWriter {
  public:
   NodeWriter(plat::FileHandle file, const std::string& name, int nodeSize, int64_t nodes, uint64_t room)
       : file_(file), name_(name), nodeSize_(nodeSize) {
-    const uint64_t bytes = static_cast<uint64_t>(nodes) * static_cast<uint64_t>(nodeSize);
-    if (bytes <= room) image_.resize(bytes);
+    const uint64_t width = std::min<uint64_t>(std::min(room, kMostTreeWindow) / static_cast<uint64_t>(nodeSize),
+                                              static_cast<uint64_t>(nodes));
+    if (width >= kLeastWindow || width == static_cast<uint64_t>(nodes)) {
+      width_ = static_cast<int64_t>(width);
+      image_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(nodeSize));
+    }
   }
 
   void Put(const Node& node) {
-    if (!image_.empty()) {
-      EncodeNode(node, image_.data() + static_cast<std::size_t>(node.SelfNode - 1) * nodeSize_);
+    const int64_t n = node.SelfNode;
+    if (width_ > 0 && n >= first_) {
+      while (n >= first_ + width_) Slide();
+      EncodeNode(node, image_.data() + static_cast<std::size_t>(n - first_) * nodeSize_);
+      last_ = std::max(last_, n);
       return;
     }
     uint8_t bytes[kMaxNodeSize] = {};
     EncodeNode(node, bytes);
-    Write(static_cast<int64_t>(node.SelfNode) * nodeSize_, bytes, static_cast<uint32_t>(nodeSize_));
+    Write(n, bytes, 1);
   }
 
   void Finish() {
-    constexpr std::size_t kChunk = 4u << 20;
-    for (std::size_t at = 0; at < image_.size(); at += kChunk) {
-      const std::size_t n = std::min(kChunk, image_.size() - at);
-      Write(nodeSize_ + static_cast<int64_t>(at), image_.data() + at, static_cast<uint32_t>(n));
-    }
+    if (width_ > 0 && last_ >= first_) Write(first_, image_.data(), last_ - first_ + 1);
   }
 
  private:
-  void Write(int64_t offset, const uint8_t* bytes, uint32_t count) {
+  static constexpr uint64_t kLeastWindow = 64;
+
+  // The first half of the window goes to the file; the window moves on by it.
+  void Slide() {
+    const int64_t half = std::max<int64_t>(1, width_ / 2);
+    const int64_t written = std::min(half, std::max<int64_t>(0, last_ - first_ + 1));
+    if (written > 0) Write(first_, image_.data(), written);
+    const std::size_t bytes = static_cast<std::size_t>(half) * nodeSize_;
+    std::memmove(image_.data(), image_.data() + bytes, image_.size() - bytes);
+    std::memset(image_.data() + image_.size() - bytes, 0, bytes);
+    first_ += half;
+  }
+
+  // Nodes first .. first + count - 1.
+  void Write(int64_t first, const uint8_t* bytes, int64_t count) {
     uint32_t position = 0;
+    const int64_t offset = first * nodeSize_;
     uint16_t rc = plat::Seek(file_, offset, plat::SeekFrom::Start, position);
-    if (rc == 0) rc = plat::WriteExact(file_, bytes, count);
+    if (rc == 0) rc = plat::WriteExact(file_, bytes, static_cast<uint32_t>(count * nodeSize_));
     if (rc != 0) Fail(rc, "Fehler beim Schreiben der Indexdatei: "_cp + name_ + ". [Index_On]");
   }
 
   plat::FileHandle file_;
   const std::string& name_;
   int nodeSize_;
+  int64_t width_ = 0;   // nodes in the window; 0: one by one
+  int64_t first_ = 1;   // the window's first node number
+  int64_t last_ = 0;    // the highest node put into the window
   std::vector<uint8_t> image_;
 };
 
@@ -406,7 +440,8 @@ void CollectKeys(const IndexDescriptor& d, SortArray& records, uint32_t size, in
 void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
   const uint32_t size = (d.KeyLength + 4u + 7u) / 8u * 8u;
   const uint32_t available = plat::MaxAvail();
-  const uint32_t memory = available > 2 * size + kMargin ? available - 2 * size - kMargin : 0;
+  const uint32_t spare = available > 2 * size + kMargin ? available - 2 * size - kMargin : 0;
+  const uint32_t memory = std::min(spare, kMostSortMemory);
   SortArray records(size, memory, count);
   if (records.PerPage() == 0) Fail(217, "Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"_cp);
 
@@ -415,7 +450,7 @@ void SortAndBuild(IndexDescriptor& d, plat::FileHandle file, int32_t count) {
   SortRecords(records, size);
 
   const uint64_t used = records.MemoryUsed();
-  NodeWriter out(file, d.FileName, d.NodeSize, count, memory > used ? memory - used : 0);
+  NodeWriter out(file, d.FileName, d.NodeSize, count, spare > used ? spare - used : 0);
   BuildTree(records, d.KeyLength, out, count);
   out.Finish();
   d.Header.FirstRecord = GetRecordNumber(records.At(0) + d.KeyLength);

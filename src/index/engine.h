@@ -90,6 +90,9 @@ struct IndexDescriptor {
   IndexHeader Header;
   Node Buffer;
   std::string StoredKey;  // the current record's key when last positioned or written
+  // StoredKey is still to be computed from the record as it was read: a
+  // move leaves the keys to the replace that needs them (EnsureStoredKeys).
+  bool KeyPending = false;
   // Where the index stands: Buffer, a slot of the area's cache, or its scratch node.
   Node* CurrentNode = &Buffer;
   bool AtBof = false;
@@ -265,7 +268,13 @@ void DeleteCurrentNode(int order);
 
 // ---- Index sets (sets.cpp) ---------------------------------------------------------
 
+// The stored keys of every open index: computed now from the field record
+// (StoreKeys), or left to be computed from the record as read when a replace
+// first needs them (DeferKeys, then EnsureStoredKeys). A walk or a search
+// so makes no key it never uses.
 void StoreKeys();
+void DeferKeys();
+void EnsureStoredKeys();
 // Removes the first " OPTION" from an upper-cased name; true when it was there.
 bool TakeOption(std::string& name, std::string_view option);
 void SetIndex(int order, std::string_view name, KeyRoutine routine);

@@ -168,11 +168,9 @@ void ReadNode(Node& target, int32_t n, int order) {
   if (n < 1) InvalidNode(d, n, order);
   // A link past the end of the file is a short read, as the file layer says.
   if (n > d.FileNodes) Fail(plat::doserr::ReadFault, ReadText(d));
-  uint32_t position = 0;
-  const int64_t offset = static_cast<int64_t>(n) * d.NodeSize;
-  if (const uint16_t rc = plat::Seek(d.File, offset, plat::SeekFrom::Start, position)) Fail(rc, ReadText(d));
+  const uint64_t offset = static_cast<uint64_t>(n) * static_cast<uint64_t>(d.NodeSize);
   uint8_t image[kMaxNodeSize];
-  if (const uint16_t rc = plat::ReadExact(d.File, image, static_cast<uint32_t>(d.NodeSize)))
+  if (const uint16_t rc = plat::ReadExactAt(d.File, offset, image, static_cast<uint32_t>(d.NodeSize)))
     Fail(rc, ReadText(d));
   target = DecodeNode(d, image, n);
 }

@@ -146,7 +146,7 @@ void FindKey(std::string_view text) {
       FoundFlag = false;
       ParkAtEof();
     }
-    StoreKeys();
+    DeferKeys();
     return;
   }
   if (!FoundFlag) ParkAtEof();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "core/country.h"
 #include "core/errors.h"
@@ -90,13 +91,18 @@ void HookSetBof() {
   if (IndexDescriptor* d = SlotDescriptor(1)) d->AtBof = true;
 }
 void HookSync() { Moving(SyncToRecord); }
-void HookRememberKeys() { Guarded(StoreKeys); }
-void HookAppend() { Guarded(AppendKeys); }
-void HookReplace() { Guarded(ReplaceKeys); }
-// Before the record is written: each index whose key the field record
+// The last key change failed: the keys that follow it are stored at once,
+// so that the failure is told (and checked) again; else they are deferred.
+bool gKeyChangeFailed = false;
+void HookRememberKeys() { Guarded(std::exchange(gKeyChangeFailed, false) ? StoreKeys : DeferKeys); }
+void HookAppend() { gKeyChangeFailed = !Guarded(AppendKeys); }
+void HookReplace() { gKeyChangeFailed = !Guarded(ReplaceKeys); }
+// Before the record is written: the keys of the record as read are made
+// where a move deferred them, and each index whose key the field record
 // changes (the key routines read the caller's new values) says "unsaved".
 void HookPrepareReplace() {
   Guarded([] {
+    EnsureStoredKeys();
     for (int slot = 1; slot <= kSlots; ++slot)
       if (IndexDescriptor* d = SlotDescriptor(slot); d && ComputeKey(slot) != d->StoredKey) MarkUnsaved(*d);
   });
@@ -184,14 +190,38 @@ void ResetAfterError() {
   PendingFreeNode = 0;
 }
 
+namespace {
+
+void StoreKey(int slot, IndexDescriptor& d) {
+  const std::string key = ComputeKey(slot);
+  CheckKeyLength(key, d, " [REPLACE/APPEND]");
+  d.StoredKey = key;
+  d.KeyPending = false;
+}
+
+}  // namespace
+
 void StoreKeys() {
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    IndexDescriptor* d = SlotDescriptor(slot);
-    if (d == nullptr) continue;
-    const std::string key = ComputeKey(slot);
-    CheckKeyLength(key, *d, " [REPLACE/APPEND]");
-    d->StoredKey = key;
-  }
+  for (int slot = 1; slot <= kSlots; ++slot)
+    if (IndexDescriptor* d = SlotDescriptor(slot)) StoreKey(slot, *d);
+}
+
+void DeferKeys() {
+  for (int slot = 1; slot <= kSlots; ++slot)
+    if (IndexDescriptor* d = SlotDescriptor(slot)) d->KeyPending = true;
+}
+
+void EnsureStoredKeys() {
+  bool pending = false;
+  for (int slot = 1; slot <= kSlots; ++slot)
+    if (IndexDescriptor* d = SlotDescriptor(slot)) pending = pending || d->KeyPending;
+  if (!pending) return;
+  // The key routines read the field record: they see it as it was read,
+  // whatever the caller has put into it since.
+  table::WithFieldsAsRead([](void*) {
+    for (int slot = 1; slot <= kSlots; ++slot)
+      if (IndexDescriptor* d = SlotDescriptor(slot); d && d->KeyPending) StoreKey(slot, *d);
+  }, nullptr);
 }
 
 void SetIndex(int order, std::string_view givenName, KeyRoutine routine) {

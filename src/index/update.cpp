@@ -235,6 +235,8 @@ void AppendKeys() {
     d.Header.RecordCount += 1;
     d.HeaderDirty = true;
     InsertKey(key, slot);
+    d.StoredKey = key;
+    d.KeyPending = false;
     if (ImmediateFlush) WriteHeader(table::CurrentArea, slot);
   });
 }
@@ -244,6 +246,9 @@ void ReplaceKeys() {
   ChangeEachIndex([recNo](int slot, IndexDescriptor& d) {
     const std::string key = ComputeKey(slot);
     CheckKeyLength(key, d, " [REPLACE]");
+    // The old key comes before the record is written (IndexPrepareReplace):
+    // by now the field record as read is the new record.
+    if (d.KeyPending) Fail(254, "Gespeicherter Schlüssel fehlt. "_cp + d.FileName + " [REPLACE]");
     if (key == d.StoredKey) return;
     if (table::TableRecCount() == 1) {
       LoadNode(slot, 1);
@@ -264,6 +269,7 @@ void ReplaceKeys() {
     if (Current(d).RecNo != recNo) Fail(254, missing);
     DeleteCurrentNode(slot);
     InsertKey(key, slot);
+    d.StoredKey = key;
   });
 }
 

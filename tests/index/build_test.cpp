@@ -121,6 +121,40 @@ TEST_F(BuildTest, KeysBeyondTheMemoryBudgetSpillIntoTheSortFileWhichIsErasedAfte
   EXPECT_EQ(qxtest::ReadFile("I.IND"), BalancedIndex(10, SortedKeys(names, 10, Plain)));
 }
 
+// The tree goes to the file whole, through a window of node numbers that
+// moves along the build (the high children it leaves behind written on
+// their own), or node by node: the same bytes every way. The 2000 keys of
+// 10 bytes fill four sort pages of 8 KiB, and each budget leaves the tree
+// what is named.
+TEST_F(BuildTest, TheTreeIsTheSameWrittenWholeThroughAMovingWindowOrNodeByNode) {
+  const std::vector<std::string> names = ManyNames(2000);
+  WriteNames(names, 10);
+  const std::string expected = BalancedIndex(10, SortedKeys(names, 10, Plain));
+  struct Case {
+    const char* name;
+    int64_t budget;
+    uint64_t fewestWrites, mostWrites;  // the header's two included
+  };
+  const Case cases[] = {
+      {"whole", -1, 3, 3},
+      {"a window of 200 nodes", 2000 + 2 * 16 + 4 * 8192 + 200 * 31, 4, 100},
+      {"a window of 64 nodes", 2000 + 2 * 16 + 4 * 8192 + 64 * 31, 4, 200},
+      {"node by node", 2000 + 2 * 16 + 4 * 8192 + 63 * 31, 2002, 2002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table::USE("N", nullptr, 0);
+    plat::SetMemoryBudget(c.budget);
+    const uint64_t writes = indextest::CallsDuring(plat::FileOp::Write, [] { idx::Index_On("I", Field1); });
+    plat::SetMemoryBudget(-1);
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    EXPECT_EQ(qxtest::ReadFile("I.IND"), expected);
+    EXPECT_GE(writes, c.fewestWrites);
+    EXPECT_LE(writes, c.mostWrites);
+    table::USE("", nullptr, 0);
+  }
+}
+
 // The reads that collect the keys of every record (the table is read in blocks).
 uint64_t TableReads() {
   const int32_t current = table::RecNo();

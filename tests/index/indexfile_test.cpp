@@ -296,9 +296,10 @@ TEST_F(IndexFileTest, NodeAndOpenFailuresNameTheFile) {
          plat::InjectFault(plat::FileOp::Read, 1, 5);
          idx::LoadNode(1, 3);
        }, 5, "Fehler beim Lesen der Indexdatei: "},
-      {"position", [] {
-         plat::InjectFault(plat::FileOp::Seek, 1, 6);
+      {"position for a write", [] {
          idx::LoadNode(1, 3);
+         plat::InjectFault(plat::FileOp::Seek, 2, 6);  // the node's, after the header's
+         idx::WriteCurrentNode(1);
        }, 6, "Fehler beim Lesen der Indexdatei: "},
       {"write", [] {
          idx::LoadNode(1, 3);

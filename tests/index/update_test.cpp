@@ -296,10 +296,85 @@ TEST_F(UpdateTest, ADeletionThatMeetsADamagedTreeStopsWithItsNumberedText) {
   idx::Set_Index_To(1, "I", Field1);
   table::GO(2);
   idx::SlotDescriptor(1)->StoredKey = "XXXX";
+  idx::SlotDescriptor(1)->KeyPending = false;  // as if made from the record
   SetField(1, "QQQQ");
   table::Replace();
   EXPECT_EQ(core::ErrorNr, 254);
   EXPECT_EQ(core::ErrorText, "Gespeicherter Schlüssel XXXX nicht gefunden. "_cp + plat::FullPath("I.IND") + " [REPLACE]");
+}
+
+// A move leaves the old keys to the replace, which makes them from the record
+// as it was read: whatever reached the record, and whatever the caller put
+// into the field record meanwhile (all of it, the key fields too), the old
+// node goes and the new key comes, and the caller's values are written.
+TEST_F(UpdateTest, TheOldKeyOfAReplaceIsTheRecordsAsReadHoweverItWasReached) {
+  struct Case {
+    const char* name;
+    std::function<void()> reach;  // makes record 2 ("BBBB") current
+  };
+  const Case cases[] = {
+      {"GO", [] { table::GO(2); }},
+      {"FIND", [] { idx::FIND("BB"); }},
+      {"SKIP forward", [] { table::GoTop(); table::SKIP(1); }},
+      {"SKIP back", [] { table::GoBottom(); table::SKIP(-1); }},
+      {"changed, then read again", [] {
+         table::GO(2);
+         SetField(1, "ZZZZ");
+         table::SKIP(0);
+       }},
+      {"after a replace", [] { ChangeRecord(2, 1, "BBBB"); }},
+      {"after an append", [] {
+         AppendRecord({"BBBA"});
+         table::GO(2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open({"AAAA", "BBBB", "CCCC"}, {{"AAAA", 1}, {"BBBB", 2}, {"CCCC", 3}});
+    c.reach();
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    ASSERT_EQ(table::RecNo(), 2);
+    SetField(1, "DDDD");
+    table::Replace();
+    ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+    EXPECT_EQ(Trimmed(), "DDDD") << "the caller's value stands";
+    idx::FIND("BBBB");
+    EXPECT_FALSE(idx::FoundFlag) << "the old key is gone";
+    idx::FIND("DDDD");
+    EXPECT_TRUE(idx::FoundFlag);
+    EXPECT_EQ(table::RecNo(), 2);
+    const std::vector<int32_t> order = Forward();
+    const WalkedIndex w = Closed();
+    EXPECT_EQ(w.problem, "");
+    EXPECT_EQ(Records(w), order);
+    EXPECT_EQ(order.back(), 2) << "DDDD sorts last";
+  }
+}
+
+// A record whose key has the wrong length in an index that does not control
+// the order is refused at the replace that needs its key, not when it is
+// reached; the field record keeps the caller's values for another try, and
+// table and indexes are unchanged.
+TEST_F(UpdateTest, AnOldKeyOfTheWrongLengthStopsTheReplaceBeforeAnythingIsWritten) {
+  WriteTable("N.DBF", {4}, {{"KARL"}, {"AB"}});
+  qxtest::WriteFile("A.IND", BalancedIndex(4, {{"AB  ", 2}, {"KARL", 1}}));
+  qxtest::WriteFile("B.IND", qxtest::ReadFile("A.IND"));
+  const std::string table = qxtest::ReadFile("N.DBF"), index = qxtest::ReadFile("A.IND");
+  table::USE("N", nullptr, 0);
+  idx::Set_Index_To(1, "A", Field1);
+  idx::Set_Index_To(2, "B", Field1);
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  idx::SlotDescriptor(2)->KeyFunction = Trimmed;  // "AB", two bytes short
+  table::GO(2);
+  EXPECT_EQ(core::ErrorNr, 0) << "reaching the record makes no key of index 2";
+  SetField(1, "OTTO");
+  table::Replace();
+  EXPECT_EQ(core::ErrorNr, 216);
+  EXPECT_EQ(Trimmed(), "OTTO");
+  table::USE("", nullptr, 0);
+  EXPECT_EQ(qxtest::ReadFile("N.DBF"), table);
+  EXPECT_EQ(qxtest::ReadFile("A.IND"), index);
+  EXPECT_EQ(qxtest::ReadFile("B.IND"), index);
 }
 
 // ---- Randomised model check ------------------------------------------------------
