@@ -5,7 +5,10 @@
 // medians' ratios printed at the end (Markdown). Times are wall-clock and
 // are printed only as ratios; the machine is shared and noisy.
 //
-//   bench_goals [--models 100000,1000000] [--repeat 3] [--keep]
+//   bench_goals [--models 100000,1000000] [--repeat 3] [--keep] [--only walk,find,...]
+//
+// --only runs the named operations alone (walk, append, flushed, find,
+// iwalk, append5, replace, pack), for working on one of them.
 //
 // Every side works on its own copy of the same rows in a scratch folder
 // under /tmp, in the page cache (each operation runs once before it counts).
@@ -193,6 +196,13 @@ struct Setup {
   fs::path master;  // our table with its five indexes
   int32_t models = 0;
   bool sqlite = false;
+  std::vector<std::string> only;  // empty: every operation
+  // Whether the sample `name` ("walk.ours", "append5asc.sqlite") is taken.
+  bool Runs(const std::string& name) const {
+    std::string operation = name.substr(0, name.find('.'));
+    if (operation == "append5asc") operation = "append5";
+    return only.empty() || std::find(only.begin(), only.end(), operation) != only.end();
+  }
 };
 
 constexpr int32_t kFlushedAppends = 300;
@@ -258,6 +268,7 @@ void RunOnce(const Setup& s, Samples& t) {
   const fs::path work = s.root / "work";
   const auto ours = [&](const std::string& name, bool indexes, bool copy, const std::function<void()>& setup,
                         const std::function<void()>& body) {
+    if (!s.Runs(name)) return;
     if (copy) {
       fs::remove_all(work);
       CopyTable(s.master, work, indexes);
@@ -275,7 +286,7 @@ void RunOnce(const Setup& s, Samples& t) {
   };
   const auto sqlite = [&](const std::string& name, const std::string& db, bool copy, const std::string& setup,
                           const std::string& timed) {
-    if (!s.sqlite) return;
+    if (!s.sqlite || !s.Runs(name)) return;
     fs::current_path(s.root);
     std::string file = db;
     if (copy) {
@@ -291,7 +302,7 @@ void RunOnce(const Setup& s, Samples& t) {
     for (table::GoTop(); !table::dEOF(); table::SKIP(1)) sum += app::ModelRecord.BEZ.len;
   });
   sqlite("walk.sqlite", "plain.db", false, "", "SELECT sum(length(BEZ)) FROM m;\n");
-  {
+  if (s.Runs("walk.floor")) {
     fs::current_path(s.master);
     const int fd = ::open("QXMODELL.DBF", O_RDONLY);
     std::vector<char> block(64 * 1024);
@@ -320,6 +331,8 @@ void RunOnce(const Setup& s, Samples& t) {
   sqlite("append.sqlite", "plain.db", true, "CREATE TABLE m2 AS SELECT * FROM m WHERE 0;\n",
          "INSERT INTO m2 SELECT * FROM m;\n");
   const auto pwriteFloor = [&](const std::string& name, int32_t count, bool sync) {
+    if (!s.Runs(name)) return;
+    fs::create_directories(work);
     fs::current_path(work);
     const int fd = ::open("FLOOR.DBF", O_RDWR | O_CREAT | O_TRUNC, 0644);
     std::vector<char> header(kHeaderLength, 0), rec(kRecordLength, ' ');
@@ -352,7 +365,7 @@ void RunOnce(const Setup& s, Samples& t) {
 
   // FIND by prefix, five indexes open, ordered by model number.
   std::vector<std::string> prefixes;
-  {
+  if (s.Runs("find.ours")) {
     fs::current_path(s.master);
     UseModels("QXMODELL", false);
     for (int32_t r : Picks(s.models, kProbes, 77)) {
@@ -477,10 +490,16 @@ void Report(const Setup& s, const Samples& t, double peakMiB) {
   std::fflush(stdout);
 }
 
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+  return out;
+}
+
 std::vector<int32_t> ParseList(const std::string& s) {
   std::vector<int32_t> out;
-  std::stringstream in(s);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(std::atoi(item.c_str()));
+  for (const std::string& item : SplitList(s)) out.push_back(std::atoi(item.c_str()));
   return out;
 }
 
@@ -490,13 +509,15 @@ int main(int argc, char** argv) {
   std::vector<int32_t> sizes = {100000, 1000000};
   int repeat = 3;
   bool keep = false;
+  std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--models" && i + 1 < argc) sizes = ParseList(argv[++i]);
     else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep") keep = true;
+    else if (a == "--only" && i + 1 < argc) only = SplitList(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_goals [--models 100000,1000000] [--repeat 3] [--keep]\n");
+      std::fprintf(stderr, "usage: bench_goals [--models 100000,1000000] [--repeat 3] [--keep] [--only walk,find,...]\n");
       return 2;
     }
   }
@@ -513,6 +534,7 @@ int main(int argc, char** argv) {
     Setup s;
     s.models = models;
     s.sqlite = sqlite;
+    s.only = only;
     char tmpl[] = "/tmp/qxgoals-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return 1;
     s.root = tmpl;
