@@ -1,7 +1,8 @@
 // Index creation: the keys of all records are collected into a paged sort
-// array (spilling into a temporary file beyond the memory budget), sorted,
-// and written as a perfectly balanced tree whose node numbers grow level by
-// level from the root; REINDEX rebuilds the open indexes in place.
+// array (spilling into a temporary file beyond its share of the memory
+// budget), sorted, and written as a perfectly balanced tree whose children
+// get the next two node numbers when their parent is built; REINDEX
+// rebuilds the open indexes in place.
 #include <algorithm>
 #include <bit>
 #include <cstring>
