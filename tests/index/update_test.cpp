@@ -187,7 +187,8 @@ TEST_F(UpdateTest, AKeyOfTheWrongLengthIsRefusedAndTheIndexMustBeRebuilt) {
 }
 
 // Opening the index positions on the first record of its order, and GO
-// positions on a record: both compute its key and refuse a wrong length.
+// positions the controlling index on a record: both compute its key and
+// refuse a wrong length.
 TEST_F(UpdateTest, AKeyOfTheWrongLengthIsRefusedWhenTheIndexPositions) {
   const std::string text = "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
                            "Erwartete Schlüssellänge=   4\r\nSchlüssel= [AB] "_cp + plat::FullPath("I.IND");
@@ -198,9 +199,9 @@ TEST_F(UpdateTest, AKeyOfTheWrongLengthIsRefusedWhenTheIndexPositions) {
   };
   const Case cases[] = {
       {" [Set_Index_To]", {{"AB  ", 2}, {"KARL", 1}}, false},
-      // GO's own check of the key comes first; the keys stored after every
-      // positioning then say so again, and that text is the one left.
-      {" [REPLACE/APPEND]", {{"KARL", 1}, {"ZZZZ", 2}}, true},
+      // GO's own check of the key tells it; the keys stored for a replace
+      // wait until a replace needs them.
+      {" [GO]", {{"KARL", 1}, {"ZZZZ", 2}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
