@@ -52,6 +52,7 @@ void Tell(const Failure& f, std::string_view headline) {
 const ProgressUnderMessage* gPackBar = nullptr;
 int32_t gPackReads = 0;
 void CountPackRead() { gPackBar->Step(++gPackReads); }
+void StepPackBar(int32_t done) { gPackBar->Step(done); }
 
 // The table's pack, then the memo file's. The table engine's pack would pack
 // the memo file through its hook as well: that hook is left out here, so
@@ -71,7 +72,13 @@ void PackTableAndMemo(Failure& tableFailure, Failure& memoFailure) {
     tableFailure = TakeFailure();
     gPackBar = nullptr;
   }
-  if (memo::HasMemoFile()) memo::PackMemoFile();
+  if (memo::HasMemoFile()) {
+    const ProgressUnderMessage bar(table::RecCount() >= kShowProgressFrom, memo::kPackProgressSteps);
+    gPackBar = &bar;
+    const core::Restore<void (*)(int32_t)> progress(memo::PackProgress, StepPackBar);
+    memo::PackMemoFile();
+    gPackBar = nullptr;
+  }
   memoFailure = TakeFailure();
   screen::CloseMessage();
 }

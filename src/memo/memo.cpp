@@ -406,6 +406,7 @@ void StartMemo() {
   table::MemoClose = MemoClose;
   table::PackMemo = PackMemoFile;
   forms::MemoEditProc = EditMemo;
+  PackProgress = nullptr;
 }
 
 }  // namespace memo

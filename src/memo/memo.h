@@ -112,6 +112,11 @@ double ActiveMemos();
 // space (table name + " [PackMemoFile]"), 1003 for a reference outside the
 // file (it becomes 0), DOS errors with the memo file name + " [PackMemoFile]".
 void PackMemoFile();
+// Called while PackMemoFile works with the steps done, 0 to
+// kPackProgressSteps, each step at most once. Empty unless a caller shows the
+// progress.
+inline constexpr int32_t kPackProgressSteps = 500;
+extern void (*PackProgress)(int32_t done);
 
 // Start-up: the line list and the editing state to their initial values, no
 // memo file open; installs MemoOpen, MemoClose and PackMemoFile as the

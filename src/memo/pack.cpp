@@ -24,6 +24,8 @@
 
 namespace memo {
 
+void (*PackProgress)(int32_t done);
+
 namespace {
 
 using detail::BlockCeil;
@@ -90,7 +92,9 @@ class Packer {
   // Every reference of every record, with its text's length; a reference
   // outside the file is raised with 1003 and set to no memo.
   bool Collect() {
-    for (int32_t r = 1; r <= area_.RecordCount; ++r)
+    StartStage();
+    for (int32_t r = 1; r <= area_.RecordCount; ++r) {
+      Progress(static_cast<uint64_t>(r), static_cast<uint64_t>(area_.RecordCount));
       for (uint8_t k = 1; k <= area_.NumFields; ++k) {
         if (area_.Fields[k - 1].Type != 'M') continue;
         core::ErrorNr = 0;
@@ -111,6 +115,7 @@ class Packer {
         refs_.push_back({r, k, offset, length, static_cast<uint32_t>(textsEnd_)});
         textsEnd_ = BlockCeil(textsEnd_ + length + 2);
       }
+    }
     if (!refs_.empty()) textsEnd_ = refs_.back().placed + refs_.back().length + 2;
     return true;
   }
@@ -126,7 +131,10 @@ class Packer {
       out.clear();
       return true;
     };
+    StartStage();
+    uint64_t copied = 0;
     for (const Reference& ref : refs_) {
+      Progress(++copied, refs_.size());
       out.resize(static_cast<std::size_t>(ref.placed - flushed), '\0');
       for (uint32_t done = 0; done < ref.length;) {
         const uint32_t n = std::min<uint32_t>(kPiece, ref.length - done);
@@ -144,8 +152,10 @@ class Packer {
 
   // The copy area down to block 1, piece by piece (the two never overlap).
   bool MoveDown() {
+    StartStage();
     std::string piece;
     for (uint64_t done = 0; done < textsEnd_; done += piece.size()) {
+      Progress(done, textsEnd_);
       piece.resize(static_cast<std::size_t>(std::min<uint64_t>(kPiece, textsEnd_ - done)));
       if (!ReadAt(static_cast<uint32_t>(copyArea_ + done), piece.data(), static_cast<uint32_t>(piece.size())) ||
           !WriteAt(static_cast<uint32_t>(kBlockSize + done), piece))
@@ -164,7 +174,10 @@ class Packer {
 
   // Every reference to its text's place from `base` on.
   bool PointAt(uint32_t base) {
+    StartStage();
+    uint64_t pointed = 0;
     for (const Reference& ref : refs_) {
+      Progress(++pointed, refs_.size());
       const uint8_t width = area_.Fields[ref.field - 1].Length;
       const std::string field = table::MemoFieldText((base + ref.placed) / kBlockSize, width);
       // A field too narrow for the new number keeps the old one, and the
@@ -177,6 +190,18 @@ class Packer {
       if (Failed(core::ErrorNr)) return false;
     }
     return true;
+  }
+
+  // The pack's five stages (collect, copy, point at the copies, move down,
+  // point at the final places) share the steps of PackProgress equally.
+  void StartStage() { ++stage_; }
+  void Progress(uint64_t done, uint64_t of) {
+    if (PackProgress == nullptr || of == 0) return;
+    constexpr int32_t perStage = kPackProgressSteps / 5;
+    const int32_t step = (stage_ - 1) * perStage + static_cast<int32_t>(std::min(done, of) * perStage / of);
+    if (step == lastStep_) return;
+    lastStep_ = step;
+    PackProgress(step);
   }
 
   bool WriteAt(uint32_t offset, const std::string& bytes) {
@@ -211,6 +236,8 @@ class Packer {
   uint64_t textsEnd_ = 0;  // end of the last text's end mark, relative to block 1
   uint32_t copyArea_ = 0;
   bool outside_ = false;  // a reference named a block outside the file
+  int32_t stage_ = 0;
+  int32_t lastStep_ = -1;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -157,6 +158,22 @@ TEST_F(PackTest, ShouldSurviveRandomlyDamagedMemoFiles) {
       }
     }
   }
+}
+
+std::vector<int32_t> gSteps;
+
+TEST_F(PackTest, ShouldTellItsProgressInRisingStepsToTheLast) {
+  Fill(10);
+  gSteps.clear();
+  memo::PackProgress = [](int32_t done) { gSteps.push_back(done); };
+  memo::PackMemoFile();
+  memo::PackProgress = nullptr;
+  ASSERT_EQ(core::ErrorNr, 0) << core::ErrorText;
+  ASSERT_FALSE(gSteps.empty());
+  EXPECT_TRUE(std::is_sorted(gSteps.begin(), gSteps.end()));
+  EXPECT_EQ(std::adjacent_find(gSteps.begin(), gSteps.end()), gSteps.end()) << "each step once";
+  EXPECT_GE(gSteps.front(), 0);
+  EXPECT_EQ(gSteps.back(), memo::kPackProgressSteps);
 }
 
 TEST_F(PackTest, ShouldBePartOfThePackOfTheTable) {
