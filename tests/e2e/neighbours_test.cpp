@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "datetime/dates.h"
 #include "table/fieldrecord.h"
+#include "table/tablehelpers.h"
 #include "textui/textui.h"
 
 namespace {
@@ -132,15 +133,7 @@ const Records kOtherRecords = {
 };
 
 // The same table's field record here.
-struct OtherRecord {
-  uint8_t deleted;
-  table::PString<12> name;
-  table::Real48 price;
-  table::Int32LE count;
-  table::PString<10> date;
-  uint8_t ok;
-  table::Int32LE text;
-};
+using OtherRecord = tabletest::AllTypesRecord;
 
 // Written by python3-dbf and by XBase: every field reads here as they wrote
 // it (memo texts included), --browse shows the table, and what is changed

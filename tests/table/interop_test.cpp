@@ -12,17 +12,7 @@ using namespace tabletest;
 using qxtest::ReadFile;
 using qxtest::WriteFile;
 
-// The field record of the table with all five field types below.
-struct AllTypes {
-  uint8_t deleted;
-  table::PString<12> name;
-  table::Real48 price;
-  table::Int32LE count;
-  table::PString<10> date;
-  uint8_t ok;
-  table::Int32LE text;
-};
-static_assert(sizeof(AllTypes) == 1 + 13 + 6 + 4 + 11 + 1 + 4);
+using AllTypes = AllTypesRecord;
 
 class InteropTest : public TableTest {
  protected:

@@ -13,6 +13,7 @@
 #include "core/country.h"
 #include "core/errors.h"
 #include "datetime/dates.h"
+#include "table/fieldrecord.h"
 #include "table/table.h"
 #include "testsupport.h"
 
@@ -25,6 +26,19 @@ class TableTest : public qxtest::TempDirTest {
     core::HaltOnError = false;
   }
 };
+
+// The field record of a table with all five field types: name C 12,
+// price N 9.2, count N 5, date D, ok L, text M (the interop tables).
+struct AllTypesRecord {
+  uint8_t deleted;
+  table::PString<12> name;
+  table::Real48 price;
+  table::Int32LE count;
+  table::PString<10> date;
+  uint8_t ok;
+  table::Int32LE text;
+};
+static_assert(sizeof(AllTypesRecord) == 1 + 13 + 6 + 4 + 11 + 1 + 4);
 
 // Creates a table of the model table's shape (14 "C" fields, 3 "M" fields).
 inline void CreateModelShapedTable(const std::string& name) {
