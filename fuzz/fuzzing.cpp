@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/model.h"
 #include "app/start.h"
 #include "core/bytes.h"
 #include "core/errors.h"
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/system.h"
+#include "table/table.h"
 
 namespace fuzzing {
 namespace {
@@ -141,6 +143,20 @@ std::string EmptyMemoFile() {
   memo[0] = 1;
   memo[512] = 26;
   return memo;
+}
+
+std::string ModelTable(int models, void (*fill)(int model)) {
+  app::CreateModelTable(app::kModelTable);
+  table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
+  FUZZ_CHECK(core::ErrorNr == 0);
+  for (int n = 0; n < models; ++n) {
+    table::ClearRecord();
+    fill(n);
+    table::Append();
+    FUZZ_CHECK(core::ErrorNr == 0);
+  }
+  table::CloseDatabases();
+  return ReadFile(app::kModelTable);
 }
 
 void Patch(std::string& file, std::string_view input) {

@@ -44,6 +44,9 @@ struct Column {
 std::string TableBytes(const std::vector<Column>& columns, const std::vector<std::string>& records);
 // A new, empty memo file (a table with memo fields needs one to open).
 std::string EmptyMemoFile();
+// The bytes of a model table the program itself made: `fill` is called once
+// per model with ModelRecord cleared, sets its fields, and the model is appended.
+std::string ModelTable(int models, void (*fill)(int model));
 
 // Changes `file` by the patches of `input`: three bytes each, a 16-bit
 // little-endian offset (taken modulo the file's size) and the new byte. Lets

@@ -19,23 +19,13 @@
 namespace {
 
 // One model, made once by the program itself and kept as bytes.
-std::string MakeModelTable() {
-  app::CreateModelTable(app::kModelTable);
-  table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
-  FUZZ_CHECK(core::ErrorNr == 0);
-  table::ClearRecord();
-  app::ModelRecord.BEZ = "Straßenbahn"_cp;
-  app::ModelRecord.MODELLNR = "A3";
-  app::ModelRecord.KENNUNG = "ab-3";
-  app::ModelRecord.HERSTELLER = "Märklin"_cp;
-  table::Append();
-  FUZZ_CHECK(core::ErrorNr == 0);
-  table::CloseDatabases();
-  return fuzzing::ReadFile(app::kModelTable);
-}
-
 const std::string& ModelTableBytes() {
-  static const std::string bytes = MakeModelTable();
+  static const std::string bytes = fuzzing::ModelTable(1, [](int) {
+    app::ModelRecord.BEZ = "Straßenbahn"_cp;
+    app::ModelRecord.MODELLNR = "A3";
+    app::ModelRecord.KENNUNG = "ab-3";
+    app::ModelRecord.HERSTELLER = "Märklin"_cp;
+  });
   return bytes;
 }
 

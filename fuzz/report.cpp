@@ -18,26 +18,13 @@ namespace {
 
 constexpr std::string_view kNames[] = {"Lok BR 01", "G-Wagen", "Brücke"_cp};
 
-// Three models, made by the program itself.
-std::string MakeModelTable() {
-  app::CreateModelTable(app::kModelTable);
-  table::USE("QXMODELL", &app::ModelRecord, sizeof app::ModelRecord);
-  FUZZ_CHECK(core::ErrorNr == 0);
-  for (std::string_view name : kNames) {
-    table::ClearRecord();
-    app::ModelRecord.BEZ = name;
+// Three models, made once by the program itself and kept as bytes.
+const std::string& ModelTableBytes() {
+  static const std::string bytes = fuzzing::ModelTable(3, [](int n) {
+    app::ModelRecord.BEZ = kNames[n];
     app::ModelRecord.MODELLNR = "4711";
     app::ModelRecord.BAUJAHR = "1936";
-    table::Append();
-    FUZZ_CHECK(core::ErrorNr == 0);
-  }
-  table::CloseDatabases();
-  return fuzzing::ReadFile(app::kModelTable);
-}
-
-// Made once and kept as bytes.
-const std::string& ModelTableBytes() {
-  static const std::string bytes = MakeModelTable();
+  });
   return bytes;
 }
 
